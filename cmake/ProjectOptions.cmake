@@ -1,0 +1,26 @@
+# Options and the shared warning/sanitizer target that every target links PRIVATE.
+option(TARVEX_WERROR "Treat compiler warnings as errors" ON)
+option(TARVEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TARVEX_BUILD_GUI "Build the Qt desktop viewer" ON)
+option(TARVEX_BUILD_BENCH "Build the Google Benchmark programs" ON)
+option(TARVEX_BUILD_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
+add_library(tarvex_options INTERFACE)
+target_compile_options(tarvex_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
+if(TARVEX_WERROR)
+    target_compile_options(tarvex_options INTERFACE -Werror)
+endif()
+if(TARVEX_SANITIZE)
+    target_compile_options(tarvex_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(tarvex_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Tests that read the shared corpus find it here and skip with a message when it is absent.
+get_filename_component(TARVEX_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" ABSOLUTE)
+add_library(tarvex_test_paths INTERFACE)
+target_compile_definitions(tarvex_test_paths INTERFACE
+    TARVEX_SHARED_DIR="${TARVEX_SHARED_DIR}"
+    TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

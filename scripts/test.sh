@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice:
+# a Debug build with AddressSanitizer + UndefinedBehaviorSanitizer, and a Release build.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+jobs="$(nproc)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+[ -z "${DISPLAY:-}" ] && export QT_QPA_PLATFORM=offscreen
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
+run_build() {
+    local dir="$1"; shift
+    cmake -S "$root" -B "$root/$dir" -G Ninja "$@"
+    cmake --build "$root/$dir" -j "$jobs"
+    ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs" --timeout 900
+}
+run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVEX_SANITIZE=ON -DTARVEX_BUILD_BENCH=OFF
+run_build build-release -DCMAKE_BUILD_TYPE=Release

@@ -1,0 +1,78 @@
+/*
+ * The toolkit's flat interface: plain functions over two-word handles.
+ *
+ * Every function returns a DCMStatus (0 = success, the table lives in
+ * status.cpp and is read back with DCM_GetStatusText) and hands results out
+ * through out-parameters. Checks run in a fixed order: readiness (1106),
+ * handle kinds (1002 list expected, 1003 element expected), then arguments
+ * (2). Nothing here throws; the header is usable from C and C++.
+ *
+ * Name buffers: DCM_LookupTag and the lookup callback take no buffer size.
+ * Callers pass at least DCM_NAME_BUFFER_SIZE (512) bytes; names are cut at
+ * 511 characters plus the terminating NUL, so nothing is written past that.
+ */
+#ifndef DCM_DCM_API_H
+#define DCM_DCM_API_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t DCMStatus;
+typedef uint16_t VRCode;
+
+/* Handle kinds. */
+#define DCM_KIND_NONE 0
+#define DCM_KIND_ELEMLIST 2
+#define DCM_KIND_ELEM 3
+
+/* Room a caller gives a name output: 511 characters and the NUL. */
+#define DCM_NAME_BUFFER_SIZE 512
+
+typedef struct DCMHandle {
+    int32_t kind;
+    void* object;
+} DCMHandle;
+
+/*
+ * Asks the application's dictionary for a tag. group and element carry their
+ * numbers in the low 16 bits (the upper half of element may hold the group
+ * and is ignored). Stores the VR (0 when unknown) and, when name is not null,
+ * the NUL-terminated name (empty when unknown), at most 511 characters.
+ * The result is ignored.
+ */
+typedef int (*DCMLookupCallback)(int group, int element, VRCode* vr, char* name);
+
+DCMStatus DCM_SetLookupCallback(DCMLookupCallback callback);
+DCMStatus DCM_LookupTag(uint32_t tag, char* name, VRCode* vr);
+DCMStatus DCM_GetStatusText(int code, const char** text);
+
+DCMStatus DCM_GetElemTag(DCMHandle* elem, uint32_t* tag);
+DCMStatus DCM_GetElemLength(DCMHandle* elem, uint32_t* length);
+DCMStatus DCM_GetElemVR(DCMHandle* elem, VRCode* vr);
+DCMStatus DCM_GetElemRaw(DCMHandle* elem, void* buffer, uint32_t* length, int byteOrder,
+                         int bigEndianRequest);
+DCMStatus DCM_GetElemValueCount(DCMHandle* elem, uint32_t* count);
+DCMStatus DCM_IsElemSQ(DCMHandle* elem, int* isSQ);
+DCMStatus DCM_DestroyElem(DCMHandle* elem);
+DCMStatus DCM_GetElemInt(DCMHandle* elem, int32_t* value, int index, int byteOrder,
+                         int bigEndianRequest);
+DCMStatus DCM_GetElemFloat(DCMHandle* elem, double* value, int index, int byteOrder,
+                           int bigEndianRequest);
+DCMStatus DCM_GetSQCount(DCMHandle* elem, uint32_t* count);
+DCMStatus DCM_GetSQItem(DCMHandle* elem, uint32_t index, DCMHandle* item);
+
+DCMStatus DCM_CreateElemList(DCMHandle* list);
+DCMStatus DCM_DestroyElemList(DCMHandle* list);
+DCMStatus DCM_PushElem(DCMHandle* list, DCMHandle* elem);
+DCMStatus DCM_PopElem(DCMHandle* list, DCMHandle* elem);
+
+DCMStatus DCM_ReadFile(const char* path, DCMHandle* list);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DCM_DCM_API_H */
