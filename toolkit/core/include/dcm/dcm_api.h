@@ -70,6 +70,9 @@ DCMStatus DCM_PushElem(DCMHandle* list, DCMHandle* elem);
 DCMStatus DCM_PopElem(DCMHandle* list, DCMHandle* elem);
 
 DCMStatus DCM_ReadFile(const char* path, DCMHandle* list);
+/* Reads a DICOM file held in memory (the same rules and statuses as DCM_ReadFile,
+ * with 2 for a null buffer); the bytes are not kept after the call. */
+DCMStatus DCM_ReadMemory(const void* data, uint32_t size, DCMHandle* list);
 
 #ifdef __cplusplus
 }
