@@ -1,0 +1,100 @@
+// A data set or sequence item: elements go in in any order and come out in
+// ascending tag order, each group led by a group length element the list
+// makes from what it holds.
+//
+// Lifecycle: a list is filling from construction (Push, AddItem and FindElem
+// work). The first Pop seals it; pushes are refused until Pop has handed out
+// everything and unsealed it again. Incoming group lengths (element 0) are
+// destroyed on Push, so every drain makes them fresh.
+//
+// Byte counts: every element adds 8 + its even length in implicit VR (plus
+// each item's encoded length + 16, or + 0 for pixel data, and 8 once for an
+// item list); long-form VRs add 4 more in explicit VR. Each group adds 12
+// for its group length element.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "dcm/core/dcm_list.h"
+#include "dcm/core/elem.h"
+
+namespace dcm {
+
+// One group of a list: a heap of its elements by element number.
+struct DCMGroupList {
+    explicit DCMGroupList(uint16_t g) : group(g) {}
+
+    DCMList<std::unique_ptr<DCMElem>> elements;
+    uint16_t group;
+    uint32_t encodedLength = 0;        // implicit-VR bytes of the group's elements
+    uint32_t explicitExtra = 0;        // 4 for each of its own long-form elements
+    DCMElem* lengthElement = nullptr;  // made when the group was taken for popping; not owned
+};
+
+// Strict tag order of two elements: group, then element, unsigned.
+[[nodiscard]] inline bool elemLess(const std::unique_ptr<DCMElem>& a,
+                                   const std::unique_ptr<DCMElem>& b) noexcept {
+    return a->tag() < b->tag();
+}
+
+class DCMElemList {
+public:
+    DCMElemList();
+    virtual ~DCMElemList();
+
+    DCMElemList(const DCMElemList&) = delete;
+    DCMElemList& operator=(const DCMElemList&) = delete;
+
+    // Attaches an item list to the element pushed last, which then owns it.
+    // false (item stays with the caller) when sealed, before any push, or
+    // for a null item.
+    [[nodiscard]] virtual bool AddItem(std::unique_ptr<DCMElemList>& item);
+    // true when the list took the element (or destroyed it as a group
+    // length): elem is then empty. false when refused: elem is untouched.
+    [[nodiscard]] virtual bool Push(std::unique_ptr<DCMElem>& elem);
+    // The next element in tag order (group lengths made first), or nullptr
+    // when drained. Throws std::bad_alloc if a group length cannot be made
+    // (the list is unchanged then).
+    [[nodiscard]] virtual std::unique_ptr<DCMElem> Pop();
+    // Pops and destroys every element; the list ends empty and unsealed.
+    virtual bool Clear();
+
+    // The element with that tag, without removing it; finds nothing while
+    // the list is sealed.
+    [[nodiscard]] DCMElem* FindElem(uint16_t group, uint16_t element) noexcept;
+
+    [[nodiscard]] bool sealed() const noexcept { return sealed_; }
+    [[nodiscard]] uint32_t encodedLength() const noexcept { return encodedLength_; }
+    [[nodiscard]] uint32_t explicitExtra() const noexcept { return explicitExtra_; }
+    // The element pushed last (the target of AddItem), or nullptr.
+    [[nodiscard]] DCMElem* lastElement() const noexcept { return lastElement_; }
+
+    // 1: group length values include the group's explicit-VR extra bytes.
+    [[nodiscard]] bool explicitGroupLengths() const noexcept { return explicitGroupLengths_; }
+    void setExplicitGroupLengths(bool on) noexcept { explicitGroupLengths_ = on; }
+
+private:
+    bool Seal();
+
+    DCMList<std::unique_ptr<DCMGroupList>> groupHeap_;
+    std::unique_ptr<DCMGroupList> drainGroup_;
+    DCMGroupList* currentGroup_ = nullptr;
+    DCMElem* lastElement_ = nullptr;
+    uint32_t encodedLength_ = 0;
+    uint32_t explicitExtra_ = 0;
+    bool sealed_ = false;
+    // Groups in the order of their first element, until sealing.
+    DCMList<std::unique_ptr<DCMGroupList>> pushOrder_;
+    // Group number -> its group in pushOrder_ (at most one per number).
+    std::unordered_map<uint16_t, DCMGroupList*> groupIndex_;
+    bool explicitGroupLengths_ = false;
+};
+
+// Bytes an element takes in implicit VR, items included.
+[[nodiscard]] uint32_t implicitBytes(const DCMElem& e) noexcept;
+// Extra bytes in explicit VR: 4 for a long-form VR, plus the items' extras.
+[[nodiscard]] uint32_t explicitBytes(const DCMElem& e) noexcept;
+
+}  // namespace dcm
