@@ -1,0 +1,53 @@
+// In-process XSLT step shared by the viewer and the command-line tool.
+//
+// An XML report names its stylesheet in an xml-stylesheet processing instruction; renderXmlFile
+// resolves that name next to the XML file and applies it with libxslt. The transform runs locked
+// down: no network reads or writes, no file writes, no directory creation, no DTD or external
+// entity loading, bounded template recursion and variable count, a bounded amount of XPath work and
+// a wall-clock limit. Every message libxslt or libxml2 raises is collected into the result instead
+// of being printed.
+//
+// Threads: each call owns its documents and contexts, so calls may run on several threads at once.
+// The only process-wide state touched is a handler installed once for libxslt's and libxml2's
+// generic error channels; it forwards each message to a buffer owned by the calling thread.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvex::render {
+
+struct RenderResult {
+    bool ok = false;
+    std::string html;    // the serialized result document (output method of the stylesheet)
+    std::string errors;  // every message raised while parsing and transforming, one per line
+};
+
+// Upper bounds for one transform. The defaults leave room for a 20,000-item report.
+struct RenderLimits {
+    int maxTemplateDepth = 3000;
+    int maxVariables = 150000;
+    unsigned long maxXPathOperations = 2'000'000'000UL;
+    std::chrono::milliseconds timeLimit{30'000};
+};
+
+// The href of the document's xml-stylesheet instruction (type text/xsl), if any. Only the
+// instructions before the root element are read.
+[[nodiscard]] std::optional<std::string> stylesheetHref(const std::string& xmlPath);
+
+// Applies the stylesheet that the XML names, resolved relative to the XML file's folder. A href
+// with a URL scheme ("http:", "file:") is refused: only a local file beside or below is used.
+[[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath);
+
+// Applies an explicit stylesheet and ignores the document's own instruction.
+[[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath);
+[[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath,
+                                         const RenderLimits& limits);
+
+// A small self-contained HTML page that shows a failure: the title and the details (for instance
+// RenderResult::errors, one message per line), escaped.
+[[nodiscard]] std::string errorPage(std::string_view title, std::string_view details);
+
+}  // namespace tarvex::render

@@ -1,0 +1,311 @@
+#include "render/xslt_render.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltutils.h>
+
+#include "error_capture.h"
+#include "xml_handles.h"
+
+namespace tarvex::render {
+namespace {
+
+using detail::DocPtr;
+using detail::ErrorCapture;
+using detail::SecurityPtr;
+using detail::StylesheetPtr;
+using detail::TransformPtr;
+
+// The report XML is our converter's own output: no DTD, no entities. Large hex values of binary
+// elements can exceed libxml2's default text-node limit, hence XML_PARSE_HUGE.
+constexpr int kXmlParseOptions = XML_PARSE_NONET | XML_PARSE_HUGE;
+// The stylesheet and what it imports or reads with document(): no network, no entity expansion.
+constexpr int kXslParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+
+// Pseudo-attribute value of an xml-stylesheet instruction: name="value" or name='value'.
+std::optional<std::string> pseudoAttribute(std::string_view data, std::string_view name) {
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        while (pos < data.size() &&
+               (data[pos] == ' ' || data[pos] == '\t' || data[pos] == '\n' || data[pos] == '\r')) {
+            ++pos;
+        }
+        const std::size_t nameStart = pos;
+        while (pos < data.size() && data[pos] != '=' && data[pos] != ' ') {
+            ++pos;
+        }
+        const std::string_view key = data.substr(nameStart, pos - nameStart);
+        while (pos < data.size() && data[pos] == ' ') {
+            ++pos;
+        }
+        if (pos >= data.size() || data[pos] != '=') {
+            return std::nullopt;
+        }
+        ++pos;
+        while (pos < data.size() && data[pos] == ' ') {
+            ++pos;
+        }
+        if (pos >= data.size() || (data[pos] != '"' && data[pos] != '\'')) {
+            return std::nullopt;
+        }
+        const char quote = data[pos++];
+        const std::size_t end = data.find(quote, pos);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        if (key == name) {
+            return std::string(data.substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> hrefOfInstruction(std::string_view data) {
+    const auto type = pseudoAttribute(data, "type");
+    if (type && *type != "text/xsl" && *type != "application/xslt+xml" && *type != "text/xml" &&
+        *type != "application/xml") {
+        return std::nullopt;
+    }
+    return pseudoAttribute(data, "href");
+}
+
+std::optional<std::string> hrefInDocument(const xmlDoc& doc) {
+    for (const xmlNode* node = doc.children; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE) {
+            break;
+        }
+        if (node->type == XML_PI_NODE && node->name != nullptr &&
+            xmlStrEqual(node->name, BAD_CAST "xml-stylesheet") && node->content != nullptr) {
+            if (auto href = hrefOfInstruction(reinterpret_cast<const char*>(node->content))) {
+                return href;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool hasUrlScheme(std::string_view href) {
+    const std::size_t colon = href.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = href[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stops a runaway transform: libxslt checks the context state between instructions.
+// The store is atomic on our side; libxslt reads the field plainly, which on the platforms we
+// build for sees the new value at its next check.
+class Watchdog {
+public:
+    Watchdog(xsltTransformContext* ctxt, std::chrono::milliseconds limit) {
+        if (limit.count() <= 0) {
+            return;
+        }
+        thread_ = std::thread([this, ctxt, limit] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, limit, [this] { return finished_; })) {
+                fired_ = true;
+                std::atomic_ref<xsltTransformState>(ctxt->state).store(XSLT_STATE_STOPPED);
+            }
+        });
+    }
+    ~Watchdog() { finish(); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void finish() {
+        if (!thread_.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    [[nodiscard]] bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool finished_ = false;
+    std::atomic<bool> fired_ = false;
+    std::thread thread_;
+};
+
+SecurityPtr lockedDownPrefs() {
+    SecurityPtr prefs(xsltNewSecurityPrefs());
+    if (!prefs) {
+        return prefs;
+    }
+    for (const xsltSecurityOption option :
+         {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY, XSLT_SECPREF_READ_NETWORK,
+          XSLT_SECPREF_WRITE_NETWORK}) {
+        if (xsltSetSecurityPrefs(prefs.get(), option, xsltSecurityForbid) != 0) {
+            return nullptr;
+        }
+    }
+    return prefs;
+}
+
+RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimits& limits,
+                       std::string& errors) {
+    RenderResult result;
+    DocPtr xslDoc(xmlReadFile(xslPath.c_str(), nullptr, kXslParseOptions));
+    if (!xslDoc) {
+        errors += "Cannot read the stylesheet " + xslPath + "\n";
+        return result;
+    }
+    StylesheetPtr style(xsltParseStylesheetDoc(xslDoc.get()));
+    if (!style) {
+        errors += "The stylesheet " + xslPath + " is not valid XSLT\n";
+        return result;
+    }
+    xslDoc.release();  // owned by the stylesheet from here on
+    if (style->errors > 0) {
+        errors += "The stylesheet " + xslPath + " has errors\n";
+        return result;
+    }
+
+    TransformPtr ctxt(xsltNewTransformContext(style.get(), &doc));
+    SecurityPtr prefs = lockedDownPrefs();
+    if (!ctxt || !prefs || xsltSetCtxtSecurityPrefs(prefs.get(), ctxt.get()) != 0) {
+        errors += "Cannot set up the stylesheet transform\n";
+        return result;
+    }
+    xsltSetTransformErrorFunc(ctxt.get(), &errors, ErrorCapture::transformError);
+    xsltSetCtxtParseOptions(ctxt.get(), kXslParseOptions);
+    ctxt->maxTemplateDepth = limits.maxTemplateDepth;
+    ctxt->maxTemplateVars = limits.maxVariables;
+    ctxt->opLimit = limits.maxXPathOperations;
+
+    Watchdog watchdog(ctxt.get(), limits.timeLimit);
+    DocPtr output(
+        xsltApplyStylesheetUser(style.get(), &doc, nullptr, nullptr, nullptr, ctxt.get()));
+    watchdog.finish();
+
+    if (watchdog.fired()) {
+        errors += "The stylesheet did not finish within " +
+                  std::to_string(limits.timeLimit.count()) + " ms and was stopped\n";
+        return result;
+    }
+    if (!output || ctxt->state != XSLT_STATE_OK) {
+        errors += "The stylesheet transform failed\n";
+        return result;
+    }
+    xmlChar* text = nullptr;
+    int length = 0;
+    if (xsltSaveResultToString(&text, &length, output.get(), style.get()) != 0) {
+        errors += "Cannot serialize the transform result\n";
+        return result;
+    }
+    const detail::XmlCharPtr owned(text);
+    if (owned && length > 0) {
+        result.html.assign(reinterpret_cast<const char*>(owned.get()),
+                           static_cast<std::size_t>(length));
+    }
+    result.ok = true;
+    return result;
+}
+
+DocPtr readReport(const std::string& xmlPath, std::string& errors) {
+    DocPtr doc(xmlReadFile(xmlPath.c_str(), nullptr, kXmlParseOptions));
+    if (!doc) {
+        errors += "Cannot read the XML document " + xmlPath + "\n";
+    }
+    return doc;
+}
+
+RenderResult finish(RenderResult result, std::string errors) {
+    result.errors = std::move(errors);
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> stylesheetHref(const std::string& xmlPath) {
+    std::string ignored;
+    const ErrorCapture capture(ignored);
+    std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader(
+        xmlReaderForFile(xmlPath.c_str(), nullptr, kXmlParseOptions), &xmlFreeTextReader);
+    if (!reader) {
+        return std::nullopt;
+    }
+    while (xmlTextReaderRead(reader.get()) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        if (type == XML_READER_TYPE_ELEMENT) {
+            break;
+        }
+        if (type != XML_READER_TYPE_PROCESSING_INSTRUCTION) {
+            continue;
+        }
+        const xmlChar* name = xmlTextReaderConstName(reader.get());
+        const xmlChar* value = xmlTextReaderConstValue(reader.get());
+        if (name != nullptr && value != nullptr && xmlStrEqual(name, BAD_CAST "xml-stylesheet")) {
+            if (auto href = hrefOfInstruction(reinterpret_cast<const char*>(value))) {
+                return href;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+RenderResult renderXmlFile(const std::string& xmlPath) {
+    std::string errors;
+    const ErrorCapture capture(errors);
+    const DocPtr doc = readReport(xmlPath, errors);
+    if (!doc) {
+        return finish({}, std::move(errors));
+    }
+    const auto href = hrefInDocument(*doc);
+    if (!href || href->empty()) {
+        errors += "The XML document " + xmlPath + " names no XSL stylesheet\n";
+        return finish({}, std::move(errors));
+    }
+    if (hasUrlScheme(*href)) {
+        errors += "The stylesheet reference \"" + *href +
+                  "\" is a URL; only a local file beside the document is used\n";
+        return finish({}, std::move(errors));
+    }
+    const std::filesystem::path xslPath =
+        std::filesystem::path(xmlPath).parent_path() / std::filesystem::path(*href);
+    RenderResult result = transform(*doc, xslPath.string(), RenderLimits{}, errors);
+    return finish(std::move(result), std::move(errors));
+}
+
+RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath) {
+    return renderXmlFile(xmlPath, xslPath, RenderLimits{});
+}
+
+RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath,
+                           const RenderLimits& limits) {
+    std::string errors;
+    const ErrorCapture capture(errors);
+    const DocPtr doc = readReport(xmlPath, errors);
+    if (!doc) {
+        return finish({}, std::move(errors));
+    }
+    RenderResult result = transform(*doc, xslPath, limits, errors);
+    return finish(std::move(result), std::move(errors));
+}
+
+}  // namespace tarvex::render

@@ -1,0 +1,177 @@
+#include "render/xslt_render.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvex::render::errorPage;
+using tarvex::render::RenderLimits;
+using tarvex::render::renderXmlFile;
+using tarvex::render::stylesheetHref;
+
+// A fresh folder per test holding the files it writes.
+class RenderFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               (std::string("render_tests_") + test->test_suite_name() + "_" + test->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& text) const {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    static std::string report(const std::string& instruction) {
+        return "<?xml version='1.0'?>\n" + instruction +
+               "\n<!--c--><DICOMXMLConverted created=\"using DCMXMConv\">\n\t"
+               "<Modality_00080060>SR</Modality_00080060>\n</DICOMXMLConverted>\n";
+    }
+
+    static constexpr const char* kModalityXsl =
+        R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="html"/>
+<xsl:template match="/"><p>Modality <xsl:value-of select="//Modality_00080060"/></p></xsl:template>
+</xsl:stylesheet>)";
+
+    fs::path dir_;
+};
+
+TEST_F(RenderFiles, FindsTheStylesheetNamedByTheDocument) {
+    const auto xml = write("a.xml", report(R"(<?xml-stylesheet type="text/xsl" href="S.xsl"?>)"));
+    EXPECT_EQ(stylesheetHref(xml), "S.xsl");
+    write("S.xsl", kModalityXsl);
+    const auto result = renderXmlFile(xml);
+    ASSERT_TRUE(result.ok) << result.errors;
+    EXPECT_NE(result.html.find("<p>Modality SR</p>"), std::string::npos) << result.html;
+}
+
+TEST_F(RenderFiles, CssInstructionIsNotAStylesheet) {
+    const auto xml = write("a.xml", report(R"(<?xml-stylesheet type="text/css" href="a.css"?>)"));
+    EXPECT_EQ(stylesheetHref(xml), std::nullopt);
+    const auto result = renderXmlFile(xml);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("names no XSL stylesheet"), std::string::npos) << result.errors;
+}
+
+TEST_F(RenderFiles, RefusesAStylesheetGivenAsUrl) {
+    for (const std::string href : {"http://127.0.0.1:9/S.xsl", "file:///tmp/S.xsl"}) {
+        const auto xml =
+            write("a.xml", report("<?xml-stylesheet type=\"text/xsl\" href=\"" + href + "\"?>"));
+        const auto result = renderXmlFile(xml);
+        EXPECT_FALSE(result.ok) << href;
+        EXPECT_NE(result.errors.find("is a URL"), std::string::npos) << result.errors;
+    }
+}
+
+TEST_F(RenderFiles, ReportsMissingAndBrokenInputs) {
+    const auto xml =
+        write("a.xml", report(R"(<?xml-stylesheet type="text/xsl" href="none.xsl"?>)"));
+    auto result = renderXmlFile(xml);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("none.xsl"), std::string::npos) << result.errors;
+
+    const auto broken = write("broken.xml", "<DICOMXMLConverted><a></DICOMXMLConverted>");
+    result = renderXmlFile(broken, write("S.xsl", kModalityXsl));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("broken.xml:1"), std::string::npos) << result.errors;
+
+    const auto badXsl =
+        write("bad.xsl",
+              R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><xsl:value-of select="count(("/></xsl:template></xsl:stylesheet>)");
+    result = renderXmlFile(xml, badXsl);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("count(("), std::string::npos) << result.errors;
+}
+
+TEST_F(RenderFiles, TerminatingMessageFailsWithItsText) {
+    const auto xml = write("a.xml", report(""));
+    const auto xsl =
+        write("m.xsl",
+              R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><xsl:message terminate="yes">giving up here</xsl:message></xsl:template>
+</xsl:stylesheet>)");
+    const auto result = renderXmlFile(xml, xsl);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("giving up here"), std::string::npos) << result.errors;
+}
+
+// The transform may read local files but must not reach the network or write anything.
+TEST_F(RenderFiles, SecurityPreferencesForbidNetworkAndWrites) {
+    const auto xml = write("a.xml", report(""));
+    const auto target = dir_ / "written.txt";
+    const auto writer = write("w.xsl", R"(<xsl:stylesheet version="1.1"
+ xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><xsl:document href=")" +
+                                           target.string() +
+                                           R"(">x</xsl:document><p/></xsl:template>
+</xsl:stylesheet>)");
+    auto result = renderXmlFile(xml, writer);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("write rights for " + target.string() + " denied"),
+              std::string::npos)
+        << result.errors;
+
+    const auto reader = write("r.xsl", R"XSL(<xsl:stylesheet version="1.0"
+ xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><p><xsl:value-of select="count(document('http://127.0.0.1:9/x.xml'))"/></p>
+</xsl:template></xsl:stylesheet>)XSL");
+    result = renderXmlFile(xml, reader);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("read rights for http://127.0.0.1:9/x.xml denied"),
+              std::string::npos)
+        << result.errors;
+}
+
+TEST_F(RenderFiles, EndlessRecursionIsStopped) {
+    const auto xml = write("a.xml", report(""));
+    // Depth stays small, but the call tree is exponential: only the clock ends it.
+    const auto xsl = write("loop.xsl", R"(<xsl:stylesheet version="1.0"
+ xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><xsl:call-template name="f"><xsl:with-param name="n" select="60"/>
+</xsl:call-template></xsl:template>
+<xsl:template name="f"><xsl:param name="n"/><xsl:if test="$n &gt; 0">
+<xsl:call-template name="f"><xsl:with-param name="n" select="$n - 1"/></xsl:call-template>
+<xsl:call-template name="f"><xsl:with-param name="n" select="$n - 1"/></xsl:call-template>
+</xsl:if></xsl:template></xsl:stylesheet>)");
+    RenderLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    auto result = renderXmlFile(xml, xsl, limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("was stopped"), std::string::npos) << result.errors;
+
+    const auto deep = write("deep.xsl", R"(<xsl:stylesheet version="1.0"
+ xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><xsl:call-template name="g"/></xsl:template>
+<xsl:template name="g"><xsl:call-template name="g"/></xsl:template></xsl:stylesheet>)");
+    result = renderXmlFile(xml, deep);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.errors.find("recursion"), std::string::npos) << result.errors;
+}
+
+TEST(ErrorPage, EscapesTitleAndListsEachLine) {
+    const std::string page = errorPage("Bad <report>", "first & one\n\nsecond <b>\n");
+    EXPECT_NE(page.find("<title>Bad &lt;report&gt;</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<li>first &amp; one</li><li>second &lt;b&gt;</li>"), std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(errorPage("t", "").find("No further details"), std::string::npos);
+}
+
+}  // namespace
