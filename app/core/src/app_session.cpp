@@ -1,0 +1,82 @@
+#include "appcore/app_session.h"
+
+#include "appcore/ini_profile.h"
+#include "dcm/dcm_api.h"
+#include "dictdb/dict_fun.h"
+#include "eventlog/event_log.h"
+#include "platform/file_system.h"
+
+namespace tarvex::app {
+
+namespace {
+
+constexpr const char* kSection = "General";
+constexpr const char* kDictionaryKey = "DataBaseFileName";
+constexpr const char* kStylesheetKey = "XMLFileName";
+constexpr const char* kLogFileName = "Tarvex.log";
+
+std::string readKey(const char* key) {
+    std::string value;
+    if (CIniProfile* ini = CIniProfile::Get()) {
+        (void)ini->Read(kSection, key, value);
+    }
+    return value;
+}
+
+}  // namespace
+
+void loadDictionaryAndRegister(const std::string& dictionaryPath) {
+    CreateDictionary();
+    // A failed load has told the user itself; lookups then find no names.
+    (void)GetDictionary()->LoadDictionary(dictionaryPath);
+    (void)DCM_SetLookupCallback(DictLookupCallback);
+}
+
+void runStartupSteps(const StartupOptions& options) {
+    CIniProfile::Acquire(0, options.iniPath);
+    eventlog::GetEventLog().SetLogFile(platform::folderOfPath(CIniProfile::Get()->iniPath()) +
+                                       kLogFileName);
+    loadDictionaryAndRegister(readKey(kDictionaryKey));
+}
+
+void runExitSteps() {
+    DestroyDictionary();
+    CIniProfile::Release(0);
+}
+
+ReportSettings readSettings() {
+    return ReportSettings{readKey(kDictionaryKey), readKey(kStylesheetKey)};
+}
+
+void applySettings(const ReportSettings& settings) {
+    if (CIniProfile* ini = CIniProfile::Get()) {
+        (void)ini->Write(kSection, kDictionaryKey, settings.dictionaryPath);
+        (void)ini->Write(kSection, kStylesheetKey, settings.stylesheetPath);
+    }
+    if (CDCMDictFun* dictionary = GetDictionary()) {
+        (void)dictionary->LoadDictionary(settings.dictionaryPath);
+    }
+}
+
+std::optional<std::string> takeIniOption(std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--ini" && i + 1 < args.size()) {
+            std::string path = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            return path;
+        }
+        if (arg.rfind("--ini=", 0) == 0) {
+            std::string path = arg.substr(6);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            return path;
+        }
+        if (arg == "--") {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvex::app

@@ -1,0 +1,41 @@
+// File and folder services of the viewer: the private temporary folder, copies and
+// whole-file writes that replace their target in one step, the executable's path and
+// the process's current folder. Paths are 8-bit text with "/" as the separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvex::platform {
+
+// The user's private folder for temporary files, ending with "/":
+// $XDG_RUNTIME_DIR/tarvex/ when that variable names a folder, else
+// ${TMPDIR:-/tmp}/tarvex-<uid>/. It is created with mode 0700 when missing and refused
+// (false, with the reason in error) unless it is a real folder (not a symlink) owned by the
+// effective user and closed to everybody else. Nothing else ever lands in a shared folder.
+[[nodiscard]] bool privateTempFolder(std::string& folder, std::string& error);
+
+// Copies from to to, replacing an existing target. The bytes go to a fresh file in the
+// target's folder that is then renamed over the target, so a symlink planted at the target
+// is replaced, never followed, and a failed copy leaves the old target whole. Copying a
+// file onto itself succeeds without touching it.
+[[nodiscard]] bool copyFileReplacing(const std::string& from, const std::string& to,
+                                     std::string& error);
+
+// Writes content as the whole of path with the same fresh-file-and-rename step.
+[[nodiscard]] bool writeFileReplacing(const std::string& path, std::string_view content,
+                                      std::string& error);
+
+// Full path of the running program (/proc/self/exe); empty when it cannot be read.
+std::string executablePath();
+
+// The process's current folder (empty when unknown) and its change.
+std::string currentFolder();
+[[nodiscard]] bool setCurrentFolder(const std::string& folder);
+
+// The last component of a path ("report.dcm" for "/data/report.dcm").
+std::string fileNameOfPath(std::string_view path);
+// Everything up to and including the last "/" ("" when there is none).
+std::string folderOfPath(std::string_view path);
+
+}  // namespace tarvex::platform

@@ -1,0 +1,231 @@
+#include "platform/file_system.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvex::platform {
+
+namespace {
+
+std::string errnoText(const std::string& what, int code) {
+    return what + ": " + std::strerror(code);
+}
+
+// Closes a descriptor on every path out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and reports whether the close succeeded (a write error can surface here).
+    bool reset() {
+        if (m_fd < 0) {
+            return true;
+        }
+        int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Accepts folder only when it is a real directory owned by us with no access for others.
+bool checkPrivateFolder(const std::string& folder, std::string& error) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        error = errnoText("cannot inspect " + folder, errno);
+        return false;
+    }
+    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
+        error = folder + " is not a real folder";
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        error = folder + " belongs to another user";
+        return false;
+    }
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        error = folder + " is open to other users";
+        return false;
+    }
+    return true;
+}
+
+// Streams bytes from a producer into a fresh file beside target, then renames it over
+// target. The fresh file is removed when anything fails.
+template <typename Producer>
+bool replaceFile(const std::string& target, std::string& error, Producer&& produce) {
+    std::string pattern = target + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    FileDescriptor out(::mkstemp(name.data()));
+    if (!out.valid()) {
+        error = errnoText("cannot create a file beside " + target, errno);
+        return false;
+    }
+    std::string fresh(name.data());
+    bool ok = produce(out.get(), error);
+    if (ok && ::fsync(out.get()) != 0) {
+        error = errnoText("cannot write " + fresh, errno);
+        ok = false;
+    }
+    if (!out.reset() && ok) {
+        error = errnoText("cannot write " + fresh, errno);
+        ok = false;
+    }
+    if (ok) {
+        // mkstemp makes the file 0600; give the result the usual mode for user files.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(fresh.c_str(), 0666 & ~mask);
+        if (::rename(fresh.c_str(), target.c_str()) != 0) {
+            error = errnoText("cannot replace " + target, errno);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        ::unlink(fresh.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool privateTempFolder(std::string& folder, std::string& error) {
+    std::string candidate;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
+        candidate = std::string(runtime) + "/tarvex";
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string root = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+        candidate = root + "/tarvex-" + std::to_string(::geteuid());
+    }
+    if (::mkdir(candidate.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = errnoText("cannot create " + candidate, errno);
+        return false;
+    }
+    if (!checkPrivateFolder(candidate, error)) {
+        return false;
+    }
+    folder = candidate + "/";
+    return true;
+}
+
+bool copyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
+        error = errnoText("cannot open " + from, errno);
+        return false;
+    }
+    struct stat source {};
+    if (::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode)) {
+        error = from + " is not a regular file";
+        return false;
+    }
+    struct stat target {};
+    if (::stat(to.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+        target.st_ino == source.st_ino) {
+        return true;  // already there
+    }
+    return replaceFile(to, error, [&](int out, std::string& err) {
+        std::array<char, 65536> buffer{};
+        for (;;) {
+            ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                err = errnoText("cannot read " + from, errno);
+                return false;
+            }
+            if (got == 0) {
+                return true;
+            }
+            if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+                err = errnoText("cannot write beside " + to, errno);
+                return false;
+            }
+        }
+    });
+}
+
+bool writeFileReplacing(const std::string& path, std::string_view content, std::string& error) {
+    return replaceFile(path, error, [&](int out, std::string& err) {
+        if (!writeAll(out, content.data(), content.size())) {
+            err = errnoText("cannot write beside " + path, errno);
+            return false;
+        }
+        return true;
+    });
+}
+
+std::string executablePath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t got = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (got < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(got));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string currentFolder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
+}
+
+bool setCurrentFolder(const std::string& folder) {
+    return ::chdir(folder.c_str()) == 0;
+}
+
+std::string fileNameOfPath(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string folderOfPath(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+}  // namespace tarvex::platform
