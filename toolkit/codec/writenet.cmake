@@ -1,0 +1,13 @@
+# Encoder, file meta information, PDU parts and presentation contexts, socket
+# transport: sources of the codec library and their tests. Included from this
+# folder's CMakeLists.txt once toolkit_codec and codec_tests exist.
+target_sources(toolkit_codec PRIVATE
+    src/pdu.cpp
+    src/socket.cpp
+)
+
+if(TARGET codec_tests)
+    target_sources(codec_tests PRIVATE
+        tests/socket_transport_test.cpp
+    )
+endif()
