@@ -59,6 +59,16 @@ private:
     DCMHandle m_list{DCM_KIND_NONE, nullptr};
 };
 
+// The converter reports a failed save only in its messages; a directory or other non-file
+// left at the path also means nothing readable was saved.
+bool savedFresh(const std::string& xmlPath, const char* messages) {
+    if (std::strstr(messages, "Failed to save DOM to file: ") != nullptr) {
+        return false;
+    }
+    struct stat info {};
+    return ::stat(xmlPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string statusText(DCMStatus status) {
     const char* text = nullptr;
     if (DCM_GetStatusText(status, &text) != 0 || text == nullptr) {
@@ -131,18 +141,14 @@ bool CTarvexDoc::openInto(const std::string& path) {
         return false;
     }
 
-    // An older report of the same name must not stand in for this one when the save fails.
+    // An older report of the same name must not stand in for this one when the save fails:
+    // it is removed first, and the open fails unless a fresh file was saved.
     const std::string xmlPath = target + ".xml";
-    if (::unlink(xmlPath.c_str()) != 0 && errno != ENOENT) {
-        tell("cannot convert elemlist to xml file - cannot remove " + xmlPath + ": " +
-             std::strerror(errno));
-        return false;
-    }
+    (void)::unlink(xmlPath.c_str());
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
     int converted = DCMXMLConv_ListToFileSized(list.get(), xmlPath.c_str(), messages.data(),
                                                messages.size(), kStoredByteOrder);
-    struct stat saved {};
-    if (converted != 0 || ::stat(xmlPath.c_str(), &saved) != 0) {
+    if (converted != 0 || !savedFresh(xmlPath, messages.data())) {
         tell("cannot convert elemlist to xml file - " + std::string(messages.data()));
         return false;
     }

@@ -1,0 +1,172 @@
+#include "platform/file_system.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace tarvex::platform;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void put(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A scratch folder per test, and the environment variables the temporary folder reads,
+// restored afterwards.
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        saveEnv("XDG_RUNTIME_DIR", m_savedRuntime);
+        saveEnv("TMPDIR", m_savedTmp);
+    }
+    void TearDown() override {
+        restoreEnv("XDG_RUNTIME_DIR", m_savedRuntime);
+        restoreEnv("TMPDIR", m_savedTmp);
+        fs::remove_all(m_dir);
+    }
+    static void saveEnv(const char* name, std::optional<std::string>& slot) {
+        if (const char* value = std::getenv(name)) {
+            slot = value;
+        }
+    }
+    static void restoreEnv(const char* name, const std::optional<std::string>& slot) {
+        if (slot) {
+            ::setenv(name, slot->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    fs::path m_dir;
+    std::optional<std::string> m_savedRuntime;
+    std::optional<std::string> m_savedTmp;
+};
+
+TEST_F(FileSystemTest, TempFolderIsCreatedPrivateUnderTheRuntimeFolder) {
+    ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    std::string folder;
+    std::string error;
+    ASSERT_TRUE(privateTempFolder(folder, error)) << error;
+    EXPECT_EQ(folder, (m_dir / "tarvex").string() + "/");
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A second call accepts the folder it made.
+    ASSERT_TRUE(privateTempFolder(folder, error)) << error;
+}
+
+TEST_F(FileSystemTest, TempFolderFallsBackToTmpdirWithTheUserId) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", m_dir.c_str(), 1);
+    std::string folder;
+    std::string error;
+    ASSERT_TRUE(privateTempFolder(folder, error)) << error;
+    EXPECT_EQ(folder, (m_dir / ("tarvex-" + std::to_string(::geteuid()))).string() + "/");
+}
+
+TEST_F(FileSystemTest, TempFolderRefusesASymlinkOrAnOpenFolder) {
+    ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    fs::create_directory(m_dir / "elsewhere");
+    fs::permissions(m_dir / "elsewhere", fs::perms::owner_all);
+    fs::create_directory_symlink(m_dir / "elsewhere", m_dir / "tarvex");
+    std::string folder;
+    std::string error;
+    EXPECT_FALSE(privateTempFolder(folder, error));
+    EXPECT_NE(error.find("not a real folder"), std::string::npos) << error;
+
+    fs::remove(m_dir / "tarvex");
+    fs::create_directory(m_dir / "tarvex");
+    fs::permissions(m_dir / "tarvex", fs::perms::all);
+    EXPECT_FALSE(privateTempFolder(folder, error));
+    EXPECT_NE(error.find("open to other users"), std::string::npos) << error;
+}
+
+TEST_F(FileSystemTest, CopyReplacesTheTargetAndKeepsNoWorkingFile) {
+    put(m_dir / "from", "new bytes");
+    put(m_dir / "to", "old and longer bytes");
+    std::string error;
+    ASSERT_TRUE(copyFileReplacing((m_dir / "from").string(), (m_dir / "to").string(), error))
+        << error;
+    EXPECT_EQ(slurp(m_dir / "to"), "new bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(FileSystemTest, CopyReplacesASymlinkAtTheTargetInsteadOfWritingThroughIt) {
+    put(m_dir / "from", "report");
+    put(m_dir / "victim", "precious");
+    fs::create_symlink(m_dir / "victim", m_dir / "to");
+    std::string error;
+    ASSERT_TRUE(copyFileReplacing((m_dir / "from").string(), (m_dir / "to").string(), error));
+    EXPECT_EQ(slurp(m_dir / "victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(m_dir / "to"));
+    EXPECT_EQ(slurp(m_dir / "to"), "report");
+}
+
+TEST_F(FileSystemTest, FailedCopiesLeaveTheTargetWhole) {
+    put(m_dir / "to", "kept");
+    std::string error;
+    EXPECT_FALSE(copyFileReplacing((m_dir / "missing").string(), (m_dir / "to").string(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_FALSE(copyFileReplacing(m_dir.string(), (m_dir / "to").string(), error));
+    EXPECT_FALSE(
+        copyFileReplacing((m_dir / "to").string(), (m_dir / "no/such/dir").string(), error));
+    EXPECT_EQ(slurp(m_dir / "to"), "kept");
+}
+
+TEST_F(FileSystemTest, CopyOntoItselfKeepsTheContent) {
+    put(m_dir / "same", "content");
+    std::string error;
+    ASSERT_TRUE(copyFileReplacing((m_dir / "same").string(), (m_dir / "same").string(), error));
+    EXPECT_EQ(slurp(m_dir / "same"), "content");
+}
+
+TEST_F(FileSystemTest, WriteReplacesOrFailsWithoutLosingTheOldFile) {
+    std::string error;
+    ASSERT_TRUE(writeFileReplacing((m_dir / "f").string(), "one", error));
+    ASSERT_TRUE(writeFileReplacing((m_dir / "f").string(), "two", error));
+    EXPECT_EQ(slurp(m_dir / "f"), "two");
+    // A folder in the way of the rename: the write fails and its working file is gone.
+    fs::create_directory(m_dir / "d");
+    put(m_dir / "d" / "inside", "x");
+    EXPECT_FALSE(writeFileReplacing((m_dir / "d").string(), "three", error));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+TEST(PathParts, FileNameAndFolder) {
+    EXPECT_EQ(fileNameOfPath("/data/in.xml.d/report.dcm"), "report.dcm");
+    EXPECT_EQ(fileNameOfPath("report.dcm"), "report.dcm");
+    EXPECT_EQ(fileNameOfPath("/data/"), "");
+    EXPECT_EQ(folderOfPath("/data/in.xml.d/report.dcm"), "/data/in.xml.d/");
+    EXPECT_EQ(folderOfPath("report.dcm"), "");
+}
+
+TEST(ProcessPaths, ExecutableAndCurrentFolder) {
+    EXPECT_EQ(fileNameOfPath(executablePath()), "platform_tests");
+    std::string before = currentFolder();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(setCurrentFolder("/"));
+    EXPECT_EQ(currentFolder(), "/");
+    ASSERT_TRUE(setCurrentFolder(before));
+    EXPECT_FALSE(setCurrentFolder("/no/such/folder"));
+}
+
+}  // namespace
