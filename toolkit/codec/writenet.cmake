@@ -2,7 +2,11 @@
 # transport: sources of the codec library and their tests. Included from this
 # folder's CMakeLists.txt once toolkit_codec and codec_tests exist.
 target_sources(toolkit_codec PRIVATE
+    src/association_net.cpp
+    src/encoder.cpp
+    src/file_meta.cpp
     src/pdu.cpp
+    src/presentation_context.cpp
     src/socket.cpp
 )
 
