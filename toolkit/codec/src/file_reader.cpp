@@ -1,0 +1,125 @@
+// The DICOM file reader: finds where the data begin (after the 128-byte preamble and "DICM", or
+// at byte 0 when the file has neither), guesses the starting kind from the first element, and
+// decodes the rest, following the transfer syntax named in the file meta information.
+//
+// The file is mapped (or, where mapping is refused, read in one go) and decoded from memory.
+#include <cstring>
+#include <new>
+
+#include "dcm/codec/association.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dcm {
+namespace {
+
+constexpr std::size_t kPreambleSize = 128;
+constexpr std::size_t kDataOffsetWithPreamble = 132;
+
+// Closes a descriptor and unmaps a mapping when the read ends, whatever the outcome.
+class FileBytes {
+public:
+    explicit FileBytes(const char* path) {
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+            static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+            return;
+        }
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+        if (map != MAP_FAILED) {
+            map_ = map;
+            bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(map), size);
+            return;
+        }
+        copy_ = std::unique_ptr<uint8_t[]>(new uint8_t[size]);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd_, copy_.get() + done, size - done);
+            if (n <= 0) {
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        bytes_ = std::span<const uint8_t>(copy_.get(), size);
+    }
+    ~FileBytes() {
+        if (map_ != nullptr) {
+            ::munmap(map_, bytes_.size());
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    [[nodiscard]] std::span<const uint8_t> bytes() const { return bytes_; }
+
+private:
+    int fd_ = -1;
+    void* map_ = nullptr;
+    std::unique_ptr<uint8_t[]> copy_;
+    std::span<const uint8_t> bytes_;
+};
+
+// Explicit VR puts the second VR letter in byte 5; implicit VR the second byte of the length.
+TransferSyntaxKind GuessStartingKind(std::span<const uint8_t> data) {
+    return static_cast<int8_t>(data[5]) > 10 ? TS_EXPLICIT_LE : TS_IMPLICIT_LE;
+}
+
+}  // namespace
+
+std::unique_ptr<DCMElemList> DCMAssociationBase::ReadMemory(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kDataOffsetWithPreamble || bytes.size() > UINT32_MAX) {
+        return nullptr;
+    }
+    const bool hasPrefix = std::memcmp(bytes.data() + kPreambleSize, "DICM", 4) == 0;
+    auto decodeFrom = [&](std::size_t offset) -> std::unique_ptr<DCMElemList> {
+        const std::span<const uint8_t> data = bytes.subspan(offset);
+        if (data.size() < 6) {
+            return nullptr;
+        }
+        // The decoder only reads the bytes; the stream borrows them for the call.
+        DCMMemoryStream stream(const_cast<uint8_t*>(data.data()),
+                               static_cast<uint32_t>(data.size()), kLittleEndian);
+        auto list = std::make_unique<DCMElemList>();
+        try {
+            if (!DecodeDataSet(stream, list.get(), GuessStartingKind(data))) {
+                return nullptr;
+            }
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return list;
+    };
+    if (hasPrefix) {
+        if (auto list = decodeFrom(kDataOffsetWithPreamble)) {
+            return list;
+        }
+        // "DICM" at offset 128 can be data of a file without preamble: read that file from
+        // its first byte before giving up.
+    }
+    return decodeFrom(0);
+}
+
+std::unique_ptr<DCMElemList> DCMAssociationBase::ReadFile(const char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    try {
+        FileBytes file(path);
+        return ReadMemory(file.bytes());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace dcm
