@@ -1,0 +1,36 @@
+// The Setting dialog: the dictionary file and the report stylesheet, each in an edit box with a
+// "..." button that browses for a file. The values handed back after Ok are what the edit boxes
+// hold, typed or browsed.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+
+namespace tarvex::ui {
+
+class CSettingDlg final : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSettingDlg(QWidget* parent = nullptr);
+
+    void setDictionaryPath(const QString& path);
+    void setStylesheetPath(const QString& path);
+    // Valid after the dialog closed with Ok.
+    [[nodiscard]] const QString& dictionaryPath() const { return m_strDictionaryPath; }
+    [[nodiscard]] const QString& stylesheetPath() const { return m_strStylesheetPath; }
+
+    void accept() override;
+
+private:
+    // Lets the user pick a file for edit; the process's current folder is kept.
+    void browseInto(QLineEdit* edit);
+
+    QLineEdit* m_pDictionaryEdit;
+    QString m_strDictionaryPath;
+    QString m_strStylesheetPath;
+    QLineEdit* m_pStylesheetEdit;
+};
+
+}  // namespace tarvex::ui

@@ -1,0 +1,176 @@
+// tarvex: the desktop viewer. See ui/command_line.h for its arguments.
+#include <cstdio>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include "appcore/app_session.h"
+#include "platform/message_sink.h"
+#include "ui/command_line.h"
+#include "ui/main_frame.h"
+#include "ui/message_box_sink.h"
+#include "ui/tarvex_view.h"
+#include "ui/web_engine_env.h"
+
+namespace {
+
+using tarvex::ui::CMainFrame;
+using tarvex::ui::CommandLine;
+using tarvex::ui::CTarvexView;
+
+constexpr int kPageTimeoutMs = 120'000;
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "tarvex: %s\n", text.toLocal8Bit().constData());
+}
+
+// Runs the event loop until done() is called or the time runs out; true when done in time.
+// start(done, context) makes its connections with context, which ends them on return.
+template <typename Start>
+bool runUntilDone(Start start) {
+    QEventLoop loop;
+    bool finished = false;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const QObject context;
+    start(
+        [&] {
+            finished = true;
+            loop.quit();
+        },
+        &context);
+    if (!finished) {
+        timeout.start(kPageTimeoutMs);
+        loop.exec();
+    }
+    return finished;
+}
+
+// --pdf and --print: open the file in a window nobody sees, wait for the page, write it out.
+int runBatch(CMainFrame& frame, const CommandLine& line) {
+    CTarvexView* view = frame.view();
+    frame.setAttribute(Qt::WA_DontShowOnScreen);
+    frame.show();
+
+    bool loaded = false;
+    const bool inTime = runUntilDone([&](auto done, const QObject* context) {
+        QObject::connect(view, &QWebEngineView::loadFinished, context, [&loaded, done](bool ok) {
+            loaded = ok;
+            done();
+        });
+        if (!frame.openDocument(line.file)) {
+            done();
+        } else if (view->navigationCount() == 0) {
+            done();  // the document showed why it has no page
+        }
+    });
+    if (!inTime || !loaded || view->showsErrorPage()) {
+        complain(QCoreApplication::translate("tarvex", "%1: the report could not be shown")
+                     .arg(line.file));
+        return 1;
+    }
+
+    if (line.mode == CommandLine::Mode::Pdf) {
+        bool saved = false;
+        const bool pdfInTime = runUntilDone([&](auto done, const QObject* context) {
+            QObject::connect(view, &CTarvexView::pdfSaved, context,
+                             [&saved, done](const QString&, bool ok) {
+                                 saved = ok;
+                                 done();
+                             });
+            static_cast<void>(view->saveAsPdf(line.pdfPath, frame.pdfLayout()));
+        });
+        if (!pdfInTime || !saved) {
+            complain(QCoreApplication::translate("tarvex", "%1: the PDF file could not be written")
+                         .arg(line.pdfPath));
+            return 1;
+        }
+        return 0;
+    }
+
+    if (QPrinterInfo::defaultPrinterName().isEmpty()) {
+        complain(QCoreApplication::translate("tarvex", "no default printer"));
+        return 1;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    bool printed = false;
+    const bool printInTime = runUntilDone([&](auto done, const QObject* context) {
+        QObject::connect(view, &QWebEngineView::printFinished, context, [&printed, done](bool ok) {
+            printed = ok;
+            done();
+        });
+        static_cast<void>(view->printOn(&printer));
+    });
+    if (!printInTime || !printed) {
+        complain(QCoreApplication::translate("tarvex", "%1: printing failed").arg(line.file));
+        return 1;
+    }
+    return 0;
+}
+
+int runWindow(CMainFrame& frame, const CommandLine& line) {
+    // A file named on the command line that does not open ends the program after its message.
+    if (!line.file.isEmpty() && !frame.openDocument(line.file)) {
+        return 1;
+    }
+    frame.show();
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        args.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const CommandLine line = tarvex::ui::parseCommandLine(args);
+    switch (line.mode) {
+        case CommandLine::Mode::Help:
+            std::fputs(tarvex::ui::commandLineHelp().toLocal8Bit().constData(), stdout);
+            return 0;
+        case CommandLine::Mode::Version:
+            std::puts("Tarvex Version 1.0");
+            return 0;
+        case CommandLine::Mode::Error:
+            complain(line.error);
+            std::fputs(tarvex::ui::commandLineHelp().toLocal8Bit().constData(), stderr);
+            return 2;
+        case CommandLine::Mode::Window:
+        case CommandLine::Mode::Print:
+        case CommandLine::Mode::Pdf:
+            break;
+    }
+
+    const bool batch = line.mode != CommandLine::Mode::Window;
+    if (!batch && !tarvex::ui::hasDisplay()) {
+        complain(QCoreApplication::translate(
+            "tarvex", "no display; use --pdf OUT FILE to save a report without one"));
+        return 2;
+    }
+    tarvex::ui::prepareWebEngineEnvironment(batch);
+    tarvex::ui::registerReportScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvex"));
+    QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    // Without a window to own them, messages go to stderr instead of boxes nobody can close.
+    tarvex::ui::MessageBoxSink boxes;
+    if (!batch) {
+        tarvex::platform::setMessageSink(&boxes);
+    }
+    const auto restoreSink = qScopeGuard([] { tarvex::platform::setMessageSink(nullptr); });
+
+    tarvex::app::runStartupSteps({line.iniPath.toStdString()});
+    const auto exitSteps = qScopeGuard([] { tarvex::app::runExitSteps(); });
+
+    CMainFrame frame;
+    return batch ? runBatch(frame, line) : runWindow(frame, line);
+}

@@ -1,0 +1,233 @@
+#include "ui/main_frame.h"
+
+#include <QChildEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "appcore/app_session.h"
+#include "ui/about_dlg.h"
+#include "ui/fallback_icons.h"
+#include "ui/find_bar.h"
+#include "ui/setting_dlg.h"
+#include "ui/tarvex_view.h"
+
+namespace tarvex::ui {
+
+namespace {
+
+// The first local file among the dropped URLs, or an empty string.
+QString droppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return {};
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+    setWindowIcon(commandIcon(IconKind::Application));
+    setAcceptDrops(true);
+
+    auto* centre = new QWidget(this);
+    m_pView = new CTarvexView(centre);
+    m_pFindBar = new FindBar(m_pView, centre);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pView, 1);
+    layout->addWidget(m_pFindBar);
+    setCentralWidget(centre);
+    // The browser's own widget would take dropped files; the frame opens them instead.
+    m_pView->installEventFilter(this);
+
+    m_doc.setView(m_pView);
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    updateRecentFileMenu();
+    updateTitle();
+    resize(900, 700);
+
+    connect(m_pView, &QWebEngineView::printFinished, this, [this](bool ok) {
+        if (!ok) {
+            QMessageBox::warning(this, windowTitle(), tr("The report could not be printed."));
+        }
+    });
+    connect(m_pView, &CTarvexView::pdfSaved, this, [this](const QString& path, bool ok) {
+        if (ok) {
+            statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+        } else {
+            QMessageBox::warning(
+                this, windowTitle(),
+                tr("The PDF file %1 could not be written.").arg(QDir::toNativeSeparators(path)));
+        }
+    });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::openDocument(const QString& path) {
+    if (!m_doc.open(path.toStdString())) {
+        return false;
+    }
+    m_recentFiles.add(path);
+    updateRecentFileMenu();
+    updateTitle();
+    return true;
+}
+
+void CMainFrame::newDocument() {
+    m_doc.newDocument();
+    updateTitle();
+}
+
+void CMainFrame::updateTitle() {
+    setWindowTitle(tr("%1 - Tarvex").arg(QString::fromStdString(m_doc.title())));
+}
+
+void CMainFrame::openRecentFile(int index) {
+    const QString path = m_recentFiles.files().value(index);
+    if (path.isEmpty()) {
+        return;
+    }
+    // An entry that no longer opens leaves the list, as the framework does.
+    if (!openDocument(path)) {
+        m_recentFiles.remove(path);
+        updateRecentFileMenu();
+    }
+}
+
+void CMainFrame::onFileOpen() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open"), QString(),
+        tr("All Files (*);;DICOM files (*.dcm *.DCM *.dicom *.dic);;XML reports (*.xml)"));
+    if (!path.isEmpty()) {
+        openDocument(path);
+    }
+}
+
+QPrinter& CMainFrame::printer() {
+    if (!m_pPrinter) {
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    }
+    return *m_pPrinter;
+}
+
+void CMainFrame::onFilePrint() {
+    if (m_pView->jobRunning()) {
+        statusBar()->showMessage(tr("A print job is still running."), 5000);
+        return;
+    }
+    QPrintDialog dialog(&printer(), this);
+    dialog.setWindowTitle(tr("Print"));
+    if (dialog.exec() == QDialog::Accepted) {
+        static_cast<void>(m_pView->printOn(&printer()));
+    }
+}
+
+void CMainFrame::onPrintSetup() {
+    // Chooses the printer and its options for the next print; prints nothing.
+    QPrintDialog dialog(&printer(), this);
+    dialog.setWindowTitle(tr("Print Setup"));
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    dialog.exec();
+}
+
+QPageLayout CMainFrame::pdfLayout() const {
+    if (m_pPrinter) {
+        return m_pPrinter->pageLayout();
+    }
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
+
+void CMainFrame::onExportPdf() {
+    if (m_pView->jobRunning()) {
+        statusBar()->showMessage(tr("A print job is still running."), 5000);
+        return;
+    }
+    const QString proposed = QFileInfo(QString::fromStdString(m_doc.pathName())).completeBaseName();
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export as PDF"),
+        proposed.isEmpty() ? QString() : proposed + QStringLiteral(".pdf"),
+        tr("PDF files (*.pdf)"));
+    if (!path.isEmpty()) {
+        static_cast<void>(m_pView->saveAsPdf(path, pdfLayout()));
+    }
+}
+
+void CMainFrame::onSetting() {
+    const app::ReportSettings current = app::readSettings();
+    CSettingDlg dialog(this);
+    dialog.setDictionaryPath(QString::fromStdString(current.dictionaryPath));
+    dialog.setStylesheetPath(QString::fromStdString(current.stylesheetPath));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    app::applySettings(
+        {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
+}
+
+void CMainFrame::onAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    openDocument(path);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ChildAdded:
+            // The browser creates its drawing widget late; watch it as well.
+            if (auto* child = static_cast<QChildEvent*>(event)->child();
+                child != nullptr && child->isWidgetType()) {
+                child->installEventFilter(this);
+            }
+            break;
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        case QEvent::DragMove:
+            event->setAccepted(
+                !droppedFile(static_cast<QDragMoveEvent*>(event)->mimeData()).isEmpty());
+            return true;
+        case QEvent::Drop:
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tarvex::ui

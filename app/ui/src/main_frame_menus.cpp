@@ -1,0 +1,233 @@
+// The frame's actions, menus, toolbar and status bar.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWebEnginePage>
+
+#include "ui/fallback_icons.h"
+#include "ui/find_bar.h"
+#include "ui/key_lock_state.h"
+#include "ui/main_frame.h"
+#include "ui/tarvex_view.h"
+
+namespace tarvex::ui {
+
+namespace {
+
+constexpr int kLockPollMs = 1000;
+
+// An action for command with its status-bar prompt and tooltip.
+QAction* makeAction(QWidget* owner, Command command, const QString& text, const QString& prompt,
+                    const QString& tip) {
+    auto* action = new QAction(text, owner);
+    action->setData(static_cast<int>(command));
+    action->setStatusTip(prompt);
+    action->setToolTip(tip.isEmpty() ? QString(text).remove(QLatin1Char('&')) : tip);
+    owner->addAction(action);
+    return action;
+}
+
+}  // namespace
+
+QAction* CMainFrame::action(Command command) const {
+    for (QAction* candidate : actions()) {
+        if (candidate->data().toInt() == command) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+void CMainFrame::createActions() {
+    QAction* a = makeAction(this, kCmdNew, tr("&New"), tr("Create a new document"), tr("New"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(a, &QAction::triggered, this, &CMainFrame::newDocument);
+
+    a = makeAction(this, kCmdOpen, tr("&Open..."), tr("Open an existing document"), tr("Open"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    a->setIcon(commandIcon(IconKind::Open));
+    connect(a, &QAction::triggered, this, &CMainFrame::onFileOpen);
+
+    // The document never writes the file it shows: Save is accepted and does nothing.
+    a = makeAction(this, kCmdSave, tr("&Save"), tr("Save the active document"), tr("Save"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    a = makeAction(this, kCmdPrint, tr("&Print..."), tr("Print the active document"), tr("Print"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    a->setIcon(commandIcon(IconKind::Print));
+    connect(a, &QAction::triggered, this, &CMainFrame::onFilePrint);
+
+    a = makeAction(this, kCmdPrintSetup, tr("P&rint Setup..."),
+                   tr("Change the printer and printing options"), tr("Print Setup"));
+    connect(a, &QAction::triggered, this, &CMainFrame::onPrintSetup);
+
+    a = makeAction(this, kCmdExportPdf, tr("&Export as PDF..."),
+                   tr("Save the active document as a PDF file"), tr("Export as PDF"));
+    connect(a, &QAction::triggered, this, &CMainFrame::onExportPdf);
+
+    a = makeAction(this, kCmdExit, tr("E&xit"),
+                   tr("Quit the application; prompts to save documents"), tr("Exit"));
+    connect(a, &QAction::triggered, this, &QWidget::close);
+
+    a = makeAction(this, kCmdCopy, tr("&Copy"),
+                   tr("Copy the selection and put it on the Clipboard"), tr("Copy"));
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    a->setIcon(commandIcon(IconKind::Copy));
+    connect(a, &QAction::triggered, this,
+            [this] { m_pView->triggerPageAction(QWebEnginePage::Copy); });
+
+    a = makeAction(this, kCmdSetting, tr("Setting"), QString(), QString());
+    connect(a, &QAction::triggered, this, &CMainFrame::onSetting);
+
+    a = makeAction(this, kCmdFind, tr("&Find..."), tr("Find text in the report"), tr("Find"));
+    a->setShortcut(QKeySequence::Find);
+    connect(a, &QAction::triggered, this, [this] { m_pFindBar->activate(); });
+
+    a = makeAction(this, kCmdToggleToolBar, tr("&Toolbar"), tr("Show or hide the toolbar"),
+                   tr("Toggle ToolBar"));
+    a->setCheckable(true);
+    a->setChecked(true);
+    connect(a, &QAction::toggled, this, [this](bool on) { m_pToolBar->setVisible(on); });
+
+    a = makeAction(this, kCmdToggleStatusBar, tr("&Status Bar"), tr("Show or hide the status bar"),
+                   tr("Toggle StatusBar"));
+    a->setCheckable(true);
+    a->setChecked(true);
+    connect(a, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+
+    a = makeAction(this, kCmdZoomIn, tr("Zoom &In"), tr("Show the report larger"), tr("Zoom In"));
+    a->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(a, &QAction::triggered, this, [this] { m_pView->zoomBy(1.25); });
+
+    a = makeAction(this, kCmdZoomOut, tr("Zoom &Out"), tr("Show the report smaller"),
+                   tr("Zoom Out"));
+    a->setShortcut(QKeySequence::ZoomOut);
+    connect(a, &QAction::triggered, this, [this] { m_pView->zoomBy(1.0 / 1.25); });
+
+    a = makeAction(this, kCmdZoomReset, tr("&Actual Size"), tr("Show the report at its size"),
+                   tr("Actual Size"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(a, &QAction::triggered, this, [this] { m_pView->setZoomFactor(1.0); });
+
+    a = makeAction(this, kCmdAbout, tr("&About Tarvex..."),
+                   tr("Display program information, version number and copyright"), tr("About"));
+    a->setIcon(commandIcon(IconKind::About));
+    connect(a, &QAction::triggered, this, &CMainFrame::onAbout);
+
+    for (int i = 0; i < RecentFileList::kSize; ++i) {
+        a = makeAction(this, static_cast<Command>(kCmdRecentFirst + i), QString(),
+                       tr("Open this document"), QString());
+        connect(a, &QAction::triggered, this, [this, i] { openRecentFile(i); });
+        m_recentActions.append(a);
+    }
+    m_pRecentPlaceholder = new QAction(tr("Recent File"), this);
+    m_pRecentPlaceholder->setEnabled(false);
+}
+
+void CMainFrame::createMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(action(kCmdOpen));
+    file->addSeparator();
+    file->addAction(action(kCmdPrint));
+    file->addAction(action(kCmdPrintSetup));
+    file->addAction(action(kCmdExportPdf));
+    file->addSeparator();
+    file->addAction(m_pRecentPlaceholder);
+    file->addActions(m_recentActions);
+    file->addSeparator();
+    file->addAction(action(kCmdExit));
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(action(kCmdCopy));
+    edit->addAction(action(kCmdFind));
+    edit->addAction(action(kCmdSetting));
+
+    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    viewMenu->addAction(action(kCmdToggleToolBar));
+    viewMenu->addAction(action(kCmdToggleStatusBar));
+    viewMenu->addSeparator();
+    viewMenu->addAction(action(kCmdZoomIn));
+    viewMenu->addAction(action(kCmdZoomOut));
+    viewMenu->addAction(action(kCmdZoomReset));
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(action(kCmdAbout));
+}
+
+void CMainFrame::createToolBar() {
+    m_pToolBar = new QToolBar(tr("Standard"), this);
+    m_pToolBar->setObjectName(QStringLiteral("standardToolBar"));
+    m_pToolBar->setMovable(true);
+    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_pToolBar->setIconSize(QSize(16, 16));
+    m_pToolBar->addAction(action(kCmdOpen));
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(action(kCmdCopy));
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(action(kCmdPrint));
+    m_pToolBar->addAction(action(kCmdAbout));
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    // Closing the bar from its context menu unticks View > Toolbar.
+    connect(m_pToolBar, &QToolBar::visibilityChanged, this, [this](bool visible) {
+        if (!isHidden()) {
+            action(kCmdToggleToolBar)->setChecked(visible);
+        }
+    });
+}
+
+void CMainFrame::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    auto indicator = [this, bar](const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 8);
+        bar->addPermanentWidget(label);
+        return label;
+    };
+    m_pCapIndicator = indicator(tr("CAP"));
+    m_pNumIndicator = indicator(tr("NUM"));
+    m_pScrlIndicator = indicator(tr("SCRL"));
+
+    // The message pane shows "Ready" whenever no prompt is up.
+    connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& message) {
+        if (message.isEmpty()) {
+            bar->showMessage(tr("Ready"));
+        }
+    });
+    bar->showMessage(tr("Ready"));
+
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &CMainFrame::updateLockIndicators);
+    poll->start(kLockPollMs);
+    updateLockIndicators();
+}
+
+void CMainFrame::updateLockIndicators() {
+    // Like the classic indicators: the text is there, grayed while the lock is off.
+    m_pCapIndicator->setEnabled(lockKeyOn(LockKey::Caps));
+    m_pNumIndicator->setEnabled(lockKeyOn(LockKey::Num));
+    m_pScrlIndicator->setEnabled(lockKeyOn(LockKey::Scroll));
+}
+
+void CMainFrame::updateRecentFileMenu() {
+    const QStringList& files = m_recentFiles.files();
+    m_pRecentPlaceholder->setVisible(files.isEmpty());
+    for (int i = 0; i < m_recentActions.size(); ++i) {
+        QAction* entry = m_recentActions.at(i);
+        entry->setVisible(i < files.size());
+        if (i < files.size()) {
+            QString shown = fontMetrics().elidedText(QDir::toNativeSeparators(files.at(i)),
+                                                     Qt::ElideMiddle, 400);
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        }
+    }
+}
+
+}  // namespace tarvex::ui

@@ -1,0 +1,45 @@
+// Serves report pages to the browser engine under the "tarvex:" scheme.
+//
+// A published page answers at tarvex:<absolute path of its XML file>, so links relative to that
+// file (the CSS beside the stylesheet) resolve to tarvex:<folder>/<name>; those are served from
+// disk, but only from below the folders the page was published with.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+class QWebEngineProfile;
+
+namespace tarvex::ui {
+
+inline constexpr char kReportScheme[] = "tarvex";
+
+class ReportSchemeHandler final : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    // The handler installed on profile, created and installed on first use.
+    static ReportSchemeHandler* forProfile(QWebEngineProfile* profile);
+
+    // Makes html answer for the file at path; files below any of roots are served as they are.
+    // Returns the URL to load (a fresh one on every call, so a reload is never skipped).
+    QUrl publish(const QString& path, const QByteArray& html, const QStringList& roots);
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    explicit ReportSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+    [[nodiscard]] bool mayServe(const QString& canonicalPath) const;
+
+    struct Page {
+        QByteArray html;
+        QStringList roots;  // canonical folders
+    };
+    QHash<QString, Page> m_pages;  // by absolute path
+    quint64 m_generation = 0;
+};
+
+}  // namespace tarvex::ui

@@ -1,0 +1,95 @@
+#include "ui/setting_dlg.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tarvex::ui {
+
+CSettingDlg::CSettingDlg(QWidget* parent)
+    : QDialog(parent),
+      m_pDictionaryEdit(new QLineEdit(this)),
+      m_pStylesheetEdit(new QLineEdit(this)) {
+    setWindowTitle(tr("Setting"));
+    setModal(true);
+
+    auto* ok = new QPushButton(tr("Ok"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* browseDictionary = new QPushButton(tr("..."), this);
+    auto* browseStylesheet = new QPushButton(tr("..."), this);
+    ok->setDefault(true);
+    ok->setObjectName(QStringLiteral("okButton"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    browseDictionary->setObjectName(QStringLiteral("dictionaryBrowse"));
+    browseStylesheet->setObjectName(QStringLiteral("stylesheetBrowse"));
+    m_pDictionaryEdit->setObjectName(QStringLiteral("dictionaryEdit"));
+    m_pStylesheetEdit->setObjectName(QStringLiteral("stylesheetEdit"));
+    for (QPushButton* small : {browseDictionary, browseStylesheet}) {
+        small->setFixedWidth(small->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    }
+    m_pDictionaryEdit->setMinimumWidth(m_pDictionaryEdit->fontMetrics().averageCharWidth() * 40);
+
+    connect(ok, &QPushButton::clicked, this, &CSettingDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CSettingDlg::reject);
+    connect(browseDictionary, &QPushButton::clicked, this,
+            [this] { browseInto(m_pDictionaryEdit); });
+    connect(browseStylesheet, &QPushButton::clicked, this,
+            [this] { browseInto(m_pStylesheetEdit); });
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("DICOM Dictionary:"), this), 0, 0);
+    grid->addWidget(m_pDictionaryEdit, 0, 1);
+    grid->addWidget(browseDictionary, 0, 2);
+    grid->addWidget(new QLabel(tr("XSL File:"), this), 1, 0);
+    grid->addWidget(m_pStylesheetEdit, 1, 1);
+    grid->addWidget(browseStylesheet, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    // Tab order: the buttons first, then the dictionary row, then the stylesheet row.
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, browseDictionary);
+    setTabOrder(browseDictionary, m_pDictionaryEdit);
+    setTabOrder(m_pDictionaryEdit, m_pStylesheetEdit);
+    setTabOrder(m_pStylesheetEdit, browseStylesheet);
+}
+
+void CSettingDlg::setDictionaryPath(const QString& path) {
+    m_strDictionaryPath = path;
+    m_pDictionaryEdit->setText(path);
+}
+
+void CSettingDlg::setStylesheetPath(const QString& path) {
+    m_strStylesheetPath = path;
+    m_pStylesheetEdit->setText(path);
+}
+
+void CSettingDlg::accept() {
+    // What the user sees in the boxes at Ok is what gets stored.
+    m_strDictionaryPath = m_pDictionaryEdit->text().trimmed();
+    m_strStylesheetPath = m_pStylesheetEdit->text().trimmed();
+    QDialog::accept();
+}
+
+void CSettingDlg::browseInto(QLineEdit* edit) {
+    const QString folder = QDir::currentPath();
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Read from ..."));
+    QDir::setCurrent(folder);
+    if (!chosen.isEmpty()) {
+        edit->setText(QDir::toNativeSeparators(chosen));
+    }
+}
+
+}  // namespace tarvex::ui

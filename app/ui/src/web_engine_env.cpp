@@ -1,0 +1,35 @@
+#include "ui/web_engine_env.h"
+
+#include <QByteArray>
+#include <QWebEngineUrlScheme>
+
+#include "report_scheme.h"
+
+#include <unistd.h>
+
+namespace tarvex::ui {
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void prepareWebEngineEnvironment(bool headless) {
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    if (headless && !hasDisplay()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+void registerReportScheme() {
+    QWebEngineUrlScheme scheme(kReportScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // The report's page loads its CSS through the same scheme; it gets no access to file: URLs.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+}  // namespace tarvex::ui

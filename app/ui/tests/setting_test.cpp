@@ -1,0 +1,116 @@
+#include <array>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "appcore/app_session.h"
+#include "dcm/dcm_api.h"
+#include "ui/main_frame.h"
+#include "ui/setting_dlg.h"
+#include "ui_test_env.h"
+
+namespace tarvex::ui {
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The toolkit's name for (0010,0010) as the registered dictionary gives it.
+std::string patientNameTagName() {
+    std::array<char, DCM_NAME_BUFFER_SIZE> name{};
+    VRCode vr = 0;
+    static_cast<void>(DCM_LookupTag(0x00100010U, name.data(), &vr));
+    return std::string(name.data());
+}
+
+// Runs the Setting command; while its dialog is up, edit() fills it and presses a button.
+template <typename Edit>
+bool runSetting(CMainFrame& frame, Edit edit) {
+    bool seen = false;
+    QTimer::singleShot(0, &frame, [&] {
+        auto* dialog = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        seen = true;
+        edit(*dialog);
+    });
+    // A dialog that never shows up would block here: close whatever is modal after a while.
+    QTimer::singleShot(20'000, &frame, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
+    });
+    frame.onSetting();
+    return seen;
+}
+
+QLineEdit* edit(CSettingDlg& dialog, const char* name) {
+    return dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+class SettingTest : public ::testing::Test {
+protected:
+    void SetUp() override { original = app::readSettings(); }
+    void TearDown() override {
+        app::applySettings(original);
+        testing::takeMessages();
+    }
+    app::ReportSettings original;
+};
+
+TEST_F(SettingTest, OkStoresTheTypedPathsAndReloadsTheDictionary) {
+    const QString dictionary = testing::scratchDir() + QStringLiteral("/typed-dictionary.txt");
+    QFile file(dictionary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[RegUID]\n[RegDcmElem]\n\"0010\",\"0010\",\"Typed Dictionary "
+        "Name\",\"PN\",\"1\",\"\",0\n");
+    file.close();
+    const QString stylesheet = testing::scratchDir() + QStringLiteral("/typed.xsl");
+    ASSERT_EQ(patientNameTagName().find("Typed"), std::string::npos);
+
+    CMainFrame frame;
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        // The dialog opens with what the INI holds.
+        EXPECT_EQ(edit(dialog, "dictionaryEdit")->text(),
+                  QString::fromStdString(original.dictionaryPath));
+        edit(dialog, "dictionaryEdit")->setText(dictionary);
+        edit(dialog, "stylesheetEdit")->setText(stylesheet);
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    }));
+
+    const app::ReportSettings stored = app::readSettings();
+    EXPECT_EQ(stored.dictionaryPath, dictionary.toStdString());
+    EXPECT_EQ(stored.stylesheetPath, stylesheet.toStdString());
+    const QByteArray ini = readAll(testing::iniPath());
+    EXPECT_TRUE(ini.contains("typed-dictionary.txt")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("typed.xsl")) << ini.toStdString();
+    // The toolkit now names the tag from the reloaded dictionary.
+    EXPECT_NE(patientNameTagName().find("Typed"), std::string::npos) << patientNameTagName();
+}
+
+TEST_F(SettingTest, CancelWritesNothingAndKeepsTheDictionary) {
+    const std::string nameBefore = patientNameTagName();
+    CMainFrame frame;
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        edit(dialog, "dictionaryEdit")->setText(QStringLiteral("/nowhere/other.txt"));
+        dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    }));
+    const app::ReportSettings after = app::readSettings();
+    EXPECT_EQ(after.dictionaryPath, original.dictionaryPath);
+    EXPECT_EQ(after.stylesheetPath, original.stylesheetPath);
+    EXPECT_EQ(patientNameTagName(), nameBefore);
+}
+
+}  // namespace
+}  // namespace tarvex::ui
