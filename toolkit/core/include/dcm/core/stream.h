@@ -117,6 +117,7 @@ public:
     DCMMemoryStream(uint8_t* buffer, uint32_t length, int readOrder);
     ~DCMMemoryStream() override;
 
+    // -1: everything is queued at construction, a read past the end gets nothing.
     int ReadRaw(uint8_t* buffer, uint32_t size) override;
     // Writes nothing; what is written to a memory stream is discarded.
     int WriteRaw(const uint8_t* data, uint32_t size) override;
@@ -125,7 +126,6 @@ private:
     std::unique_ptr<uint8_t[]> owned_;
     uint8_t* buffer_;
     uint32_t length_;
-    uint32_t position_ = 0;
 };
 
 // A stream over an open C file (not owned, not closed).

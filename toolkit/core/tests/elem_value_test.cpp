@@ -1,0 +1,272 @@
+#include "dcm/core/elem_value.h"
+
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dcm/core/vr.h"
+#include "testing/bytes.h"
+
+namespace {
+
+using dcm::Status;
+using testing_bytes::Bytes;
+using testing_bytes::makeElem;
+using testing_bytes::makeTextElem;
+
+struct CountCase {
+    const char* text;
+    uint32_t count;
+};
+
+std::ostream& operator<<(std::ostream& os, const CountCase& c) {
+    return os << '"' << c.text << "\" -> " << c.count;
+}
+
+constexpr CountCase kCountCases[] = {
+    {"A\\B", 2}, {"A\\", 2},  {"A\\\\B", 3},  {"\\A", 1},     {"  \\A", 1},
+    {"A", 1},    {"\\\\", 1}, {"A\\B\\C", 3}, {" A \\ B", 2}, {"\\ \\A\\B", 2},
+};
+
+class TextCountTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(TextCountTest, CountsBackslashSeparatedValues) {
+    auto e = makeTextElem(0x0008, 0x0060, dcm::vr::CS, GetParam().text);
+    uint32_t count = 99;
+    ASSERT_EQ(dcm::valueCount(*e, count), Status::Success);
+    EXPECT_EQ(count, GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextCountTest, testing::ValuesIn(kCountCases));
+
+TEST(ValueCount, BinaryVRsDivideAndTruncate) {
+    uint32_t count = 0;
+    auto fd = makeElem(0x0018, 0x0001, dcm::vr::FD, Bytes().fill(12, 0).vec());
+    ASSERT_EQ(dcm::valueCount(*fd, count), Status::Success);
+    EXPECT_EQ(count, 1u);
+    auto us = makeElem(0x0028, 0x0010, dcm::vr::US, Bytes().fill(3, 0).vec());
+    ASSERT_EQ(dcm::valueCount(*us, count), Status::Success);
+    EXPECT_EQ(count, 1u);
+    auto ul = makeElem(0x0028, 0x0010, dcm::vr::UL, Bytes().fill(12, 0).vec());
+    ASSERT_EQ(dcm::valueCount(*ul, count), Status::Success);
+    EXPECT_EQ(count, 3u);
+    auto ob = makeElem(0x7FE0, 0x0010, dcm::vr::OB, Bytes().fill(100, 0).vec());
+    ASSERT_EQ(dcm::valueCount(*ob, count), Status::Success);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST(ValueCount, EmptyValueCountsZeroWhateverTheVR) {
+    auto e = makeElem(0x0009, 0x0010, 0x1234, {});
+    uint32_t count = 7;
+    EXPECT_EQ(dcm::valueCount(*e, count), Status::Success);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST(ValueCount, UnknownVRWithValueIsRefused) {
+    auto e = makeTextElem(0x0009, 0x0010, 0, "AB");
+    uint32_t count = 7;
+    EXPECT_EQ(dcm::valueCount(*e, count), Status::VRNotMatchValue);
+    EXPECT_EQ(count, 7u);
+    int32_t v = 0;
+    EXPECT_EQ(dcm::intValue(*e, v, 0, 2, 0), Status::VRNotMatch);
+}
+
+TEST(IntValue, ISPicksTheIndexedValue) {
+    auto e = makeTextElem(0x0020, 0x0013, dcm::vr::IS, "12\\34");
+    int32_t v = 0;
+    ASSERT_EQ(dcm::intValue(*e, v, 0, 2, 0), Status::Success);
+    EXPECT_EQ(v, 12);
+    ASSERT_EQ(dcm::intValue(*e, v, 1, 2, 0), Status::Success);
+    EXPECT_EQ(v, 34);
+    EXPECT_EQ(dcm::intValue(*e, v, 2, 2, 0), Status::VRNotMatch);
+    EXPECT_EQ(dcm::intValue(*e, v, -1, 2, 0), Status::VRNotMatch);
+}
+
+TEST(IntValue, ISIsCutAtTwelveCharactersAndParsedLikeAtoi) {
+    auto e = makeTextElem(0x0020, 0x0013, dcm::vr::IS, "12345678901234567890");
+    int32_t v = 0;
+    ASSERT_EQ(dcm::intValue(*e, v, 0, 2, 0), Status::Success);
+    EXPECT_EQ(v, static_cast<int32_t>(static_cast<uint32_t>(123456789012ULL)));
+
+    auto signedText = makeTextElem(0x0020, 0x0013, dcm::vr::IS, " -42x\\abc");
+    ASSERT_EQ(dcm::intValue(*signedText, v, 0, 2, 0), Status::Success);
+    EXPECT_EQ(v, -42);
+    ASSERT_EQ(dcm::intValue(*signedText, v, 1, 2, 0), Status::Success);
+    EXPECT_EQ(v, 0);
+}
+
+TEST(IntValue, SSIsSignExtendedAndSwappedOnRequest) {
+    auto e = makeElem(0x0028, 0x0106, dcm::vr::SS, {0xFF, 0x7F});
+    int32_t v = 0;
+    ASSERT_EQ(dcm::intValue(*e, v, 0, 2, 0), Status::Success);
+    EXPECT_EQ(v, 0x7FFF);
+    ASSERT_EQ(dcm::intValue(*e, v, 0, 4, 0), Status::Success);
+    EXPECT_EQ(v, -129);
+    ASSERT_EQ(dcm::intValue(*e, v, 0, 4, 1), Status::Success);  // both big endian: no swap
+    EXPECT_EQ(v, 0x7FFF);
+}
+
+TEST(IntValue, WordVRsByIndex) {
+    int32_t v = 0;
+    auto us = makeElem(0x0028, 0x0010, dcm::vr::US, Bytes().u16le(1).u16le(0xFFFE).vec());
+    ASSERT_EQ(dcm::intValue(*us, v, 1, 2, 0), Status::Success);
+    EXPECT_EQ(v, 0xFFFE);
+    auto ul = makeElem(0x0028, 0x0010, dcm::vr::UL, Bytes().u32le(0xFFFFFFFF).vec());
+    ASSERT_EQ(dcm::intValue(*ul, v, 0, 2, 0), Status::Success);
+    EXPECT_EQ(v, -1);
+    auto sl = makeElem(0x0028, 0x0010, dcm::vr::SL, Bytes().u32be(0x00000102).vec());
+    ASSERT_EQ(dcm::intValue(*sl, v, 0, 4, 0), Status::Success);
+    EXPECT_EQ(v, 0x102);
+    // AT swaps as one 4-byte unit here.
+    auto at = makeElem(0x0020, 0x5000, dcm::vr::AT, Bytes().u32be(0x00100020).vec());
+    ASSERT_EQ(dcm::intValue(*at, v, 0, 4, 0), Status::Success);
+    EXPECT_EQ(v, 0x00100020);
+}
+
+TEST(IntValue, NonIntegerVRGives1109OnlyForValidIndex) {
+    auto e = makeTextElem(0x0010, 0x0020, dcm::vr::LO, "ID");
+    int32_t v = 0;
+    EXPECT_EQ(dcm::intValue(*e, v, 0, 2, 0), Status::VRNotMatchValue);
+    EXPECT_EQ(dcm::intValue(*e, v, 1, 2, 0), Status::VRNotMatch);
+    auto empty = makeElem(0x0028, 0x0010, dcm::vr::US, {});
+    EXPECT_EQ(dcm::intValue(*empty, v, 0, 2, 0), Status::VRNotMatch);
+}
+
+TEST(FloatValue, DSAndBinaryFloats) {
+    double d = 0;
+    auto ds = makeTextElem(0x0028, 0x0030, dcm::vr::DS, "1.5\\ -2e3 \\junk");
+    ASSERT_EQ(dcm::floatValue(*ds, d, 0, 2, 0), Status::Success);
+    EXPECT_DOUBLE_EQ(d, 1.5);
+    ASSERT_EQ(dcm::floatValue(*ds, d, 1, 2, 0), Status::Success);
+    EXPECT_DOUBLE_EQ(d, -2000.0);
+    ASSERT_EQ(dcm::floatValue(*ds, d, 2, 2, 0), Status::Success);
+    EXPECT_DOUBLE_EQ(d, 0.0);
+    EXPECT_EQ(dcm::floatValue(*ds, d, 3, 2, 0), Status::VRNotMatch);
+
+    uint64_t bits = 0;
+    const double pi = 3.25;
+    std::memcpy(&bits, &pi, 8);
+    Bytes be;
+    for (int i = 7; i >= 0; --i) {
+        be.u8(static_cast<uint8_t>(bits >> (8 * i)));
+    }
+    auto fd = makeElem(0x0018, 0x0001, dcm::vr::FD, be.vec());
+    ASSERT_EQ(dcm::floatValue(*fd, d, 0, 4, 0), Status::Success);
+    EXPECT_DOUBLE_EQ(d, 3.25);
+
+    uint32_t fbits = 0;
+    const float half = -0.5f;
+    std::memcpy(&fbits, &half, 4);
+    auto fl = makeElem(0x0018, 0x0002, dcm::vr::FL, Bytes().u32le(fbits).vec());
+    ASSERT_EQ(dcm::floatValue(*fl, d, 0, 2, 0), Status::Success);
+    EXPECT_DOUBLE_EQ(d, -0.5);
+
+    auto overflow = makeTextElem(0x0028, 0x0030, dcm::vr::DS, "1e999");
+    ASSERT_EQ(dcm::floatValue(*overflow, d, 0, 2, 0), Status::Success);
+    EXPECT_EQ(d, std::numeric_limits<double>::infinity());
+
+    auto is = makeTextElem(0x0020, 0x0013, dcm::vr::IS, "1");
+    EXPECT_EQ(dcm::floatValue(*is, d, 0, 2, 0), Status::VRNotMatchValue);
+}
+
+TEST(RawValue, CopiesAndSwapsInTheVRUnit) {
+    auto ow = makeElem(0x7FE0, 0x0010, dcm::vr::OW, {1, 2, 3, 4});
+    uint8_t out[4] = {};
+    uint32_t length = sizeof out;
+    ASSERT_EQ(dcm::copyRawValue(*ow, out, length, 4, 0), Status::Success);
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(std::memcmp(out, "\x02\x01\x04\x03", 4), 0);
+
+    // AT swaps in 2-byte units here; OF is never swapped.
+    auto at = makeElem(0x0020, 0x5000, dcm::vr::AT, {1, 2, 3, 4});
+    length = sizeof out;
+    ASSERT_EQ(dcm::copyRawValue(*at, out, length, 2, 1), Status::Success);
+    EXPECT_EQ(std::memcmp(out, "\x02\x01\x04\x03", 4), 0);
+    auto of = makeElem(0x7FE0, 0x0008, dcm::vr::OF, {1, 2, 3, 4});
+    length = sizeof out;
+    ASSERT_EQ(dcm::copyRawValue(*of, out, length, 2, 1), Status::Success);
+    EXPECT_EQ(std::memcmp(out, "\x01\x02\x03\x04", 4), 0);
+}
+
+TEST(RawValue, OddLengthStaysUnswapped) {
+    auto us = makeElem(0x0028, 0x0010, dcm::vr::US, {1, 2, 3});
+    uint8_t out[3] = {};
+    uint32_t length = sizeof out;
+    ASSERT_EQ(dcm::copyRawValue(*us, out, length, 4, 0), Status::Success);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(std::memcmp(out, "\x01\x02\x03", 3), 0);
+}
+
+TEST(RawValue, SmallOrMissingBufferIsRefusedUntouched) {
+    auto e = makeTextElem(0x0010, 0x0010, dcm::vr::PN, "Doe^John");
+    uint8_t out[8] = {};
+    uint32_t length = 7;
+    EXPECT_EQ(dcm::copyRawValue(*e, out, length, 2, 0), Status::VRNotMatchValue);
+    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(out[0], 0);
+    length = 8;
+    EXPECT_EQ(dcm::copyRawValue(*e, nullptr, length, 2, 0), Status::VRNotMatchValue);
+}
+
+TEST(CopyNthValue, EmptyValuesAndBounds) {
+    auto e = makeTextElem(0x0008, 0x0060, dcm::vr::CS, "AB\\\\CD\\");
+    char out[4];
+    ASSERT_TRUE(dcm::DCMCopyNthValue(*e, out, sizeof out, 0));
+    EXPECT_STREQ(out, "AB");
+    ASSERT_TRUE(dcm::DCMCopyNthValue(*e, out, sizeof out, 1));
+    EXPECT_STREQ(out, "");
+    ASSERT_TRUE(dcm::DCMCopyNthValue(*e, out, sizeof out, 2));
+    EXPECT_STREQ(out, "CD");
+    ASSERT_TRUE(dcm::DCMCopyNthValue(*e, out, sizeof out, 3));
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(dcm::DCMCopyNthValue(*e, out, sizeof out, 4));
+
+    auto longText = makeTextElem(0x0008, 0x0060, dcm::vr::CS, "ABCDEFG");
+    ASSERT_TRUE(dcm::DCMCopyNthValue(*longText, out, sizeof out, 0));
+    EXPECT_STREQ(out, "ABC");
+}
+
+TEST(SwapBytes, RefusesPartialUnits) {
+    uint8_t b[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(dcm::DCMSwapBytes(4, 0, b));
+    EXPECT_TRUE(dcm::DCMSwapBytes(4, 4, nullptr));
+    EXPECT_FALSE(dcm::DCMSwapBytes(4, 6, b));
+    EXPECT_EQ(b[0], 1);
+    ASSERT_TRUE(dcm::DCMSwapBytes(2, 6, b));
+    EXPECT_EQ(std::memcmp(b, "\x02\x01\x04\x03\x06\x05", 6), 0);
+}
+
+TEST(VRCodes, MakeSplitAndLongForm) {
+    EXPECT_EQ(dcm::DCMMakeVRCode('A', 'E'), 0x4145);
+    char a = 0;
+    char b = 0;
+    dcm::DCMSplitVRCode(0x5351, a, b);
+    EXPECT_EQ(a, 'S');
+    EXPECT_EQ(b, 'Q');
+    int longForms = 0;
+    for (unsigned code = 0; code <= 0xFFFF; ++code) {
+        longForms += dcm::isLongFormVR(static_cast<VRCode>(code)) ? 1 : 0;
+    }
+    EXPECT_EQ(longForms, 6);
+    EXPECT_TRUE(dcm::isLongFormVR(dcm::vr::UT));
+    EXPECT_FALSE(dcm::isLongFormVR(dcm::vr::LT));
+}
+
+TEST(Elem, CreateRoundsOddLengthsUpAndZeroesTheExtraByte) {
+    auto e = dcm::DCMElem::Create(0x0010, 0x0010, 5, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->length, 6u);
+    ASSERT_NE(e->value(), nullptr);
+    EXPECT_EQ(e->value()[5], 0);
+    EXPECT_EQ(e->vr, 0);
+    EXPECT_FALSE(e->hasItems());
+    auto bare = dcm::DCMElem::Create(0x0010, 0x0010, 4, false);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->value(), nullptr);
+    EXPECT_EQ(dcm::DCMElem::Create(0x0010, 0x0010, dcm::kUndefinedLength, true), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "dcm/core/stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/bytes.h"
+
+namespace {
+
+using dcm::DCMFileStream;
+using dcm::DCMMemoryStream;
+using dcm::DCMRelayStream;
+using dcm::DCMStream;
+using testing_bytes::Bytes;
+
+// A stream whose source is a byte vector delivered in raw reads it records,
+// and whose sink records every raw write.
+class RecordingStream : public DCMStream {
+public:
+    explicit RecordingStream(std::vector<uint8_t> source = {}) : source_(std::move(source)) {}
+
+    int ReadRaw(uint8_t* buffer, uint32_t size) override {
+        readSizes.push_back(size);
+        if (pos_ >= source_.size()) {
+            return -1;
+        }
+        const size_t n = std::min<size_t>(size, source_.size() - pos_);
+        std::memcpy(buffer, source_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<int>(n);
+    }
+    int WriteRaw(const uint8_t* data, uint32_t size) override {
+        written.emplace_back(data, data + size);
+        return 1;
+    }
+
+    std::vector<uint32_t> readSizes;
+    std::vector<std::vector<uint8_t>> written;
+
+private:
+    std::vector<uint8_t> source_;
+    size_t pos_ = 0;
+};
+
+TEST(Stream, MemoryStreamHasEverythingBufferedAtOnce) {
+    std::vector<uint8_t> data = Bytes().text("0123456789").vec();
+    DCMMemoryStream stream(data.data(), 10, dcm::kLittleEndian);
+    EXPECT_EQ(stream.Available(), 10u);
+    uint8_t out[10] = {};
+    ASSERT_TRUE(stream.ReadExact(out, 10));
+    EXPECT_EQ(std::memcmp(out, "0123456789", 10), 0);
+    EXPECT_EQ(stream.Available(), 0u);
+    EXPECT_FALSE(stream.ReadExact(out, 1));
+}
+
+TEST(Stream, OwningMemoryStreamReadsAcrossCalls) {
+    auto buffer = std::make_unique<uint8_t[]>(6);
+    std::memcpy(buffer.get(), "\x34\x12\x00\x02\x00\x10", 6);
+    DCMMemoryStream stream(std::move(buffer), 6, dcm::kBigEndian);
+    uint16_t a = 0;
+    uint32_t b = 0;
+    stream.ReadU16(a).ReadU32(b);
+    EXPECT_EQ(a, 0x3412);
+    EXPECT_EQ(b, 0x00020010u);
+}
+
+TEST(Stream, NumbersFollowTheReadOrder) {
+    RecordingStream little(Bytes().u8(0x34).u8(0x12).u8(0x10).u8(0).u8(2).u8(0).vec());
+    uint16_t v16 = 0;
+    uint32_t v32 = 0;
+    little.ReadU16(v16).ReadU32(v32);
+    EXPECT_EQ(v16, 0x1234);
+    EXPECT_EQ(v32, 0x00020010u);
+
+    RecordingStream big(Bytes().u8(0x34).u8(0x12).vec());
+    big.SetReadOrder(dcm::kBigEndian);
+    big.ReadU16(v16);
+    EXPECT_EQ(v16, 0x3412);
+}
+
+TEST(Stream, MissingBytesReadAsZero) {
+    RecordingStream stream(Bytes().u8(0xAB).vec());
+    uint16_t v = 0xFFFF;
+    stream.ReadU16(v);
+    EXPECT_EQ(v, 0x00AB);
+    uint8_t b = 7;
+    stream.ReadU8(b);
+    EXPECT_EQ(b, 0);
+}
+
+TEST(Stream, ReadExactTakesAllOrNothing) {
+    RecordingStream stream(Bytes().text("abc").vec());
+    uint8_t out[4] = {};
+    EXPECT_FALSE(stream.ReadExact(out, 0));
+    EXPECT_TRUE(stream.readSizes.empty());
+    EXPECT_FALSE(stream.ReadExact(out, 4));
+    EXPECT_EQ(stream.Available(), 3u);
+    ASSERT_TRUE(stream.ReadExact(out, 2));
+    ASSERT_TRUE(stream.ReadExact(out + 2, 1));
+    EXPECT_EQ(std::memcmp(out, "abc", 3), 0);
+}
+
+TEST(Stream, FillAsksAtMost1024BytesPerRawRead) {
+    RecordingStream stream(Bytes().fill(3000, 1).vec());
+    uint8_t out[2500];
+    ASSERT_TRUE(stream.ReadExact(out, sizeof out));
+    EXPECT_EQ(stream.readSizes, (std::vector<uint32_t>{1024, 1024, 1024}));
+    EXPECT_EQ(stream.Available(), 3000u - 2500u);
+}
+
+TEST(Stream, ReadAheadBuffersExactlyWhatWasAsked) {
+    RecordingStream stream(Bytes().fill(2500, 1).vec());
+    ASSERT_TRUE(stream.ReadAhead(2100));
+    EXPECT_EQ(stream.Available(), 2100u);
+    EXPECT_EQ(stream.readSizes, (std::vector<uint32_t>{1024, 1024, 52}));
+    EXPECT_EQ(stream.BlockSize(), dcm::kDefaultBlockSize);
+    EXPECT_FALSE(stream.ReadAhead(2100));
+    EXPECT_EQ(stream.Available(), 2500u);
+}
+
+TEST(Stream, WriteQueueChunksAndFlush) {
+    RecordingStream stream;
+    std::vector<uint8_t> block(32600, 7);
+    ASSERT_TRUE(stream.WriteBytes(block.data(), 32600));
+    ASSERT_EQ(stream.writeQueue().size(), 2u);
+    EXPECT_EQ(stream.writeQueue()[0].used, 32600u);
+    EXPECT_EQ(stream.writeQueue()[1].used, 0u);
+    EXPECT_EQ(stream.Queued(), 32600u);
+    ASSERT_TRUE(stream.Flush());
+    ASSERT_EQ(stream.written.size(), 1u);
+    EXPECT_EQ(stream.written[0].size(), 32600u);
+    EXPECT_EQ(stream.Queued(), 0u);
+    EXPECT_TRUE(stream.writeQueue().empty());
+
+    std::vector<uint8_t> more(40000, 9);
+    ASSERT_TRUE(stream.WriteBytes(more.data(), 40000));
+    ASSERT_TRUE(stream.Flush());
+    ASSERT_EQ(stream.written.size(), 3u);
+    EXPECT_EQ(stream.written[1].size(), 32600u);
+    EXPECT_EQ(stream.written[2].size(), 7400u);
+}
+
+TEST(Stream, WriteNumbersFollowTheWriteOrder) {
+    RecordingStream stream;
+    stream.SetWriteOrder(2);
+    stream.WriteU32(0x00020010).WriteU16(0x1234);
+    stream.SetWriteOrder(1);
+    stream.WriteU32(0x00020010).WriteU8(0xEE);
+    ASSERT_TRUE(stream.Flush());
+    ASSERT_EQ(stream.written.size(), 1u);
+    EXPECT_EQ(stream.written[0], (std::vector<uint8_t>{0x00, 0x02, 0x00, 0x10, 0x12, 0x34, 0x10,
+                                                       0x00, 0x02, 0x00, 0xEE}));
+}
+
+TEST(Stream, RelayReadsAndWritesThroughItsSource) {
+    std::vector<uint8_t> data = Bytes().text("relayed!").vec();
+    DCMMemoryStream source(data.data(), 8, dcm::kLittleEndian);
+    DCMRelayStream relay;
+    uint8_t out[8] = {};
+    EXPECT_FALSE(relay.ReadExact(out, 1));  // no source: nothing comes
+    relay.SetSource(&source);
+    // A raw read takes exactly what it asks for from the source, so a short
+    // source is read by asking ahead for the exact count.
+    ASSERT_TRUE(relay.ReadAhead(6));
+    ASSERT_TRUE(relay.ReadExact(out, 6));
+    EXPECT_EQ(std::memcmp(out, "relaye", 6), 0);
+    EXPECT_FALSE(relay.ReadExact(out, 4));
+    EXPECT_EQ(source.Available(), 2u);
+
+    RecordingStream sink;
+    relay.SetSource(&sink);
+    relay.WriteU16(0xBEEF);
+    ASSERT_TRUE(relay.Flush());
+    ASSERT_EQ(sink.written.size(), 1u);
+    EXPECT_EQ(sink.written[0], (std::vector<uint8_t>{0xEF, 0xBE}));
+}
+
+TEST(Stream, FileStreamReadAheadLoadsTheFileIn50000ByteSteps) {
+    const std::string path = testing::TempDir() + "core_stream_file.bin";
+    std::vector<uint8_t> content(120000);
+    for (size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<uint8_t>(i * 7);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb+");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+    std::rewind(f);
+    {
+        DCMFileStream stream;
+        stream.SetFile(f);
+        ASSERT_TRUE(stream.ReadAhead(50000));
+        EXPECT_EQ(stream.Available(), 50000u);
+        ASSERT_TRUE(stream.ReadAhead(50000));
+        EXPECT_EQ(stream.Available(), 100000u);
+        EXPECT_FALSE(stream.ReadAhead(50000));
+        EXPECT_EQ(stream.Available(), 120000u);
+        std::vector<uint8_t> back(120000);
+        ASSERT_TRUE(stream.ReadExact(back.data(), 120000));
+        EXPECT_EQ(back, content);
+    }
+    // The stream does not own the file.
+    EXPECT_EQ(std::fclose(f), 0);
+    std::remove(path.c_str());
+}
+
+}  // namespace
