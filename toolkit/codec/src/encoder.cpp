@@ -151,17 +151,32 @@ void LevelWriter::Write(DCMElem& e) {
         EndGroup();
     }
     const bool hasItems = e.hasItems();
-    const bool isSQ = e.vr == vr::SQ;
+    const bool pixelData = e.tag() == kPixelDataTag;
     const uint32_t stored = e.length;
     const bool odd = (stored & 1u) != 0;
     const uint32_t padded = stored + (odd ? 1u : 0u);
 
-    // The 32-bit length the header carries.
+    // The VR the explicit header carries. Content with items can only be read
+    // back as a sequence (or as fragments for pixel data); a header without VR
+    // characters, or a short one for a long value, cannot be read at all.
+    VRCode written = e.vr;
+    if (explicit_) {
+        if (hasItems && !pixelData) {
+            written = vr::SQ;
+        } else if (hasItems && !isLongFormVR(written)) {
+            written = vr::OB;
+        } else if (written == vr::None || (!isLongFormVR(written) && padded > 0xFFFFu)) {
+            // No VR, or a value too long for a 16-bit length.
+            written = vr::UN;
+        }
+    }
+    const bool isSQ = (explicit_ ? written : e.vr) == vr::SQ;
+
+    // The 32-bit length the header carries: items always follow an undefined
+    // length, whatever the VR, so that a reader finds their end.
     uint32_t length = padded;
     if (hasItems) {
-        if (family_ != Family::Explicit || isSQ || (e.vr == vr::OB && e.tag() == kPixelDataTag)) {
-            length = kUndefinedLength;
-        }
+        length = kUndefinedLength;
     } else if (isSQ && family_ == Family::Explicit) {
         length = 0;
     }
@@ -171,10 +186,10 @@ void LevelWriter::Write(DCMElem& e) {
     if (explicit_) {
         char first = 0;
         char second = 0;
-        DCMSplitVRCode(e.vr, first, second);
+        DCMSplitVRCode(written, first, second);
         const uint8_t chars[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
         s.WriteBytes(chars, 2);
-        if (isLongFormVR(e.vr)) {
+        if (isLongFormVR(written)) {
             s.WriteU16(0);
             s.WriteU32(length);
         } else {

@@ -41,6 +41,7 @@ public:
     bool Close() noexcept;
 
     [[nodiscard]] bool IsConnected() const noexcept { return connected_; }
+    [[nodiscard]] bool connected() const noexcept { return connected_; }
     [[nodiscard]] int lastResult() const noexcept { return lastResult_; }
     [[nodiscard]] int receiveTimeout() const noexcept { return receiveTimeout_; }
     void setReceiveTimeout(int seconds) noexcept { receiveTimeout_ = seconds; }
