@@ -2,7 +2,8 @@
 
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
-#include "dictdb/dict_fun.h"
+#include "dictdb/dcm_dict_fun.h"
+#include "dictdb/lookup_callback.h"
 #include "eventlog/event_log.h"
 #include "platform/file_system.h"
 
@@ -26,10 +27,10 @@ std::string readKey(const char* key) {
 }  // namespace
 
 void loadDictionaryAndRegister(const std::string& dictionaryPath) {
-    CreateDictionary();
+    dictdb::CDCMDictFun::CreateDictionary();
     // A failed load has told the user itself; lookups then find no names.
-    (void)GetDictionary()->LoadDictionary(dictionaryPath);
-    (void)DCM_SetLookupCallback(DictLookupCallback);
+    (void)dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(dictionaryPath);
+    (void)DCM_SetLookupCallback(dictdb::DictLookupCallback);
 }
 
 void runStartupSteps(const StartupOptions& options) {
@@ -40,7 +41,7 @@ void runStartupSteps(const StartupOptions& options) {
 }
 
 void runExitSteps() {
-    DestroyDictionary();
+    dictdb::CDCMDictFun::DestroyDictionary();
     CIniProfile::Release(0);
 }
 
@@ -53,7 +54,7 @@ void applySettings(const ReportSettings& settings) {
         (void)ini->Write(kSection, kDictionaryKey, settings.dictionaryPath);
         (void)ini->Write(kSection, kStylesheetKey, settings.stylesheetPath);
     }
-    if (CDCMDictFun* dictionary = GetDictionary()) {
+    if (dictdb::CDCMDictFun* dictionary = dictdb::CDCMDictFun::GetDictionary()) {
         (void)dictionary->LoadDictionary(settings.dictionaryPath);
     }
 }

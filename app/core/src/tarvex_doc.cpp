@@ -1,14 +1,12 @@
 #include "appcore/tarvex_doc.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "appcore/ini_profile.h"
-#include "dcm/dcm_api.h"
+#include "appcore/report_conversion.h"
 #include "platform/file_system.h"
 #include "platform/message_sink.h"
-#include "xmlconv/xml_converter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +17,6 @@ namespace tarvex::app {
 namespace {
 
 constexpr const char* kStylesheetCopyName = "SRParser.xsl";
-constexpr int kStoredByteOrder = 2;  // values come out as they are stored
 
 void tell(const std::string& text) {
     platform::showMessage(text, platform::MessageIcon::None);
@@ -40,41 +37,6 @@ bool canOpenForReading(const std::string& path, std::string& reason) {
         return false;
     }
     return true;
-}
-
-// Owns an element list handle from DCM_ReadFile until the end of the open.
-class ElemListGuard {
-public:
-    ElemListGuard() = default;
-    ~ElemListGuard() {
-        if (m_list.object != nullptr) {
-            (void)DCM_DestroyElemList(&m_list);
-        }
-    }
-    ElemListGuard(const ElemListGuard&) = delete;
-    ElemListGuard& operator=(const ElemListGuard&) = delete;
-    DCMHandle* get() { return &m_list; }
-
-private:
-    DCMHandle m_list{DCM_KIND_NONE, nullptr};
-};
-
-// The converter reports a failed save only in its messages; a directory or other non-file
-// left at the path also means nothing readable was saved.
-bool savedFresh(const std::string& xmlPath, const char* messages) {
-    if (std::strstr(messages, "Failed to save DOM to file: ") != nullptr) {
-        return false;
-    }
-    struct stat info {};
-    return ::stat(xmlPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string statusText(DCMStatus status) {
-    const char* text = nullptr;
-    if (DCM_GetStatusText(status, &text) != 0 || text == nullptr) {
-        return "status " + std::to_string(status);
-    }
-    return text;
 }
 
 }  // namespace
@@ -134,22 +96,10 @@ bool CTarvexDoc::openInto(const std::string& path) {
         return true;
     }
 
-    ElemListGuard list;
-    DCMStatus status = DCM_ReadFile(path.c_str(), list.get());
-    if (status != 0) {
-        tell("Read Dicom SR File error - " + statusText(status));
-        return false;
-    }
-
-    // An older report of the same name must not stand in for this one when the save fails:
-    // it is removed first, and the open fails unless a fresh file was saved.
     const std::string xmlPath = target + ".xml";
-    (void)::unlink(xmlPath.c_str());
-    std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
-    int converted = DCMXMLConv_ListToFileSized(list.get(), xmlPath.c_str(), messages.data(),
-                                               messages.size(), kStoredByteOrder);
-    if (converted != 0 || !savedFresh(xmlPath, messages.data())) {
-        tell("cannot convert elemlist to xml file - " + std::string(messages.data()));
+    ConversionOutcome outcome = convertToXml(path, xmlPath);
+    if (!outcome.ok) {
+        tell(outcome.message);
         return false;
     }
     if (m_pView != nullptr) {

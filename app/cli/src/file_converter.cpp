@@ -1,0 +1,143 @@
+#include "file_converter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "appcore/report_conversion.h"
+#include "platform/file_system.h"
+#include "render/xslt_render.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvex::cli {
+
+namespace {
+
+bool readable(const std::string& path, std::string& reason) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    if (folder) {
+        reason = std::strerror(EISDIR);
+    }
+    return !folder;
+}
+
+bool ensureParent(const std::string& path, std::string& error) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+        std::filesystem::create_directories(parent, ec);
+        if (ec) {
+            error = "cannot create " + parent.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes a fresh file: one left at the path by an earlier run (or a symlink) is removed
+// first, so a failed write leaves nothing that looks like this run's output.
+bool writeOutput(const std::string& path, const std::string& content, std::string& error) {
+    (void)::unlink(path.c_str());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + path;
+        (void)::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string oneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, "; ");
+    }
+    return text;
+}
+
+}  // namespace
+
+FileConverter::~FileConverter() {
+    if (!m_workFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_workFolder, ignored);
+    }
+}
+
+bool FileConverter::workFolder(std::string& folder, std::string& error) {
+    if (m_workFolder.empty()) {
+        std::string temp;
+        if (!platform::privateTempFolder(temp, error)) {
+            return false;
+        }
+        std::string pattern = temp + "convert-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = "cannot create a working folder in " + temp + ": " + std::strerror(errno);
+            return false;
+        }
+        m_workFolder = pattern + "/";
+    }
+    folder = m_workFolder;
+    return true;
+}
+
+FileOutcome FileConverter::convert(const Job& job) {
+    if (!job.problem.empty()) {
+        return {false, job.problem};
+    }
+    std::string error;
+    if (!readable(job.input, error)) {
+        return {false, "Cannot open " + job.input + " - " + error};
+    }
+
+    std::string xmlPath;
+    if (m_settings.xml) {
+        xmlPath = job.outputStem + ".xml";
+        if (!ensureParent(xmlPath, error)) {
+            return {false, error};
+        }
+    } else {
+        std::string folder;
+        if (!workFolder(folder, error)) {
+            return {false, "Cannot use the temporary folder - " + error};
+        }
+        xmlPath = folder + "report.xml";
+    }
+    app::ConversionOutcome converted = app::convertToXml(job.input, xmlPath);
+    if (!converted.ok) {
+        return {false, oneLine(converted.message)};
+    }
+    if (!m_settings.html) {
+        return {true, {}};
+    }
+
+    render::RenderResult page = render::renderXmlFile(xmlPath, m_settings.stylesheet);
+    if (!m_settings.xml) {
+        (void)::unlink(xmlPath.c_str());
+    }
+    if (!page.ok) {
+        return {false, "cannot render the report - " + oneLine(page.errors)};
+    }
+    std::string htmlPath = job.outputStem + ".html";
+    if (!ensureParent(htmlPath, error) || !writeOutput(htmlPath, page.html, error)) {
+        return {false, error};
+    }
+    return {true, {}};
+}
+
+}  // namespace tarvex::cli

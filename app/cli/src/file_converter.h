@@ -1,0 +1,39 @@
+// Converts one job's input into the requested outputs.
+#pragma once
+
+#include <string>
+
+#include "inputs.h"
+
+namespace tarvex::cli {
+
+struct ConvertSettings {
+    bool xml = false;
+    bool html = false;
+    std::string stylesheet;  // used for --html
+};
+
+struct FileOutcome {
+    bool ok = false;
+    std::string message;  // the viewer's message when !ok
+};
+
+// One per process: it keeps a private working folder for the XML that an --html-only run
+// renders from, removed with the converter.
+class FileConverter {
+public:
+    explicit FileConverter(ConvertSettings settings) : m_settings(std::move(settings)) {}
+    ~FileConverter();
+    FileConverter(const FileConverter&) = delete;
+    FileConverter& operator=(const FileConverter&) = delete;
+
+    [[nodiscard]] FileOutcome convert(const Job& job);
+
+private:
+    [[nodiscard]] bool workFolder(std::string& folder, std::string& error);
+
+    ConvertSettings m_settings;
+    std::string m_workFolder;
+};
+
+}  // namespace tarvex::cli

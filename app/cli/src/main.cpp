@@ -1,0 +1,148 @@
+// tarvex-convert: DICOM Structured Reports to XML reports and rendered HTML pages, in batch.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appcore/ini_profile.h"
+#include "dcm/dcm_api.h"
+#include "dictdb/dcm_dict_fun.h"
+#include "dictdb/lookup_callback.h"
+#include "eventlog/event_log.h"
+#include "file_converter.h"
+#include "inputs.h"
+#include "options.h"
+#include "platform/file_system.h"
+#include "platform/message_sink.h"
+#include "progress.h"
+#include "runner.h"
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tarvex;
+
+constexpr int kAllConverted = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kBadUsage = 2;
+
+class ConvertMessageSink final : public platform::MessageSink {
+public:
+    void show(std::string_view text, platform::MessageIcon /*icon*/) override {
+        std::fprintf(stderr, "tarvex-convert: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+};
+
+int usageError(const std::string& text) {
+    std::fprintf(stderr, "tarvex-convert: %s\nTry 'tarvex-convert --help'.\n", text.c_str());
+    return kBadUsage;
+}
+
+int setupError(const std::string& text) {
+    std::fprintf(stderr, "tarvex-convert: %s\n", text.c_str());
+    return kBadUsage;
+}
+
+bool isReadableFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
+}
+
+// The option, else the INI's key, else the bundled file beside the program.
+std::string chooseFile(const std::string& option, const char* key, const char* bundledName) {
+    if (!option.empty()) {
+        return option;
+    }
+    std::string configured;
+    (void)app::CIniProfile::Get()->Read("General", key, configured);
+    if (!configured.empty()) {
+        return configured;
+    }
+    fs::path bundled = fs::path(platform::folderOfPath(platform::executablePath())) / ".." /
+                       "share" / "tarvex" / bundledName;
+    return bundled.lexically_normal().string();
+}
+
+int run(const cli::Options& options) {
+    app::CIniProfile::Acquire(0, options.iniPath);
+    eventlog::GetEventLog().SetLogFile(platform::folderOfPath(app::CIniProfile::Get()->iniPath()) +
+                                       "Tarvex.log");
+
+    std::string dictionary =
+        chooseFile(options.dictPath, "DataBaseFileName", "dicom-dictionary.txt");
+    if (!isReadableFile(dictionary)) {
+        return setupError("cannot read the tag dictionary " + dictionary +
+                          " (give one with --dict)");
+    }
+    cli::ConvertSettings settings;
+    settings.xml = options.xml;
+    settings.html = options.html;
+    if (options.html) {
+        settings.stylesheet = chooseFile(options.xslPath, "XMLFileName", "SRParser.xsl");
+        if (!isReadableFile(settings.stylesheet)) {
+            return setupError("cannot read the stylesheet " + settings.stylesheet +
+                              " (give one with --xsl)");
+        }
+    }
+    if (!options.outputDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(options.outputDir, ec);
+        if (!fs::is_directory(options.outputDir, ec)) {
+            return setupError("cannot use the output folder " + options.outputDir);
+        }
+    }
+
+    dictdb::CDCMDictFun::CreateDictionary();
+    int loaded = dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(dictionary);
+    if (loaded != 1) {
+        dictdb::CDCMDictFun::DestroyDictionary();
+        return setupError("cannot load the tag dictionary " + dictionary);
+    }
+    (void)DCM_SetLookupCallback(dictdb::DictLookupCallback);
+
+    std::vector<cli::Job> jobs = cli::collectJobs(options.paths, options.outputDir);
+    long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    int workers = options.jobs > 0 ? options.jobs : static_cast<int>(cores > 0 ? cores : 1);
+    cli::Progress progress(jobs.size(), !options.quiet && jobs.size() > 1 && ::isatty(2) != 0);
+
+    auto makeConverter = [&]() -> cli::ConvertJob {
+        auto converter = std::make_shared<cli::FileConverter>(settings);
+        return [converter, &jobs](std::size_t i) { return converter->convert(jobs[i]); };
+    };
+    auto report = [&](std::size_t i, const std::string& message) {
+        progress.printLine(jobs[i].input + ": " + message);
+    };
+    std::size_t failures = cli::runJobs(jobs.size(), workers, makeConverter, report, progress);
+    progress.finish();
+    if (failures > 0 && !options.quiet) {
+        std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", failures, jobs.size());
+    }
+    dictdb::CDCMDictFun::DestroyDictionary();
+    return failures == 0 ? kAllConverted : kSomeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ConvertMessageSink sink;
+    platform::setMessageSink(&sink);
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    cli::ParsedOptions parsed = cli::parseOptions(args);
+    int status = kBadUsage;
+    if (parsed.options.action == cli::Options::Action::Help) {
+        std::fputs(cli::usageText().c_str(), stdout);
+        status = kAllConverted;
+    } else if (parsed.options.action == cli::Options::Action::Version) {
+        std::puts("tarvex-convert 1.0");
+        status = kAllConverted;
+    } else if (!parsed.ok) {
+        status = usageError(parsed.error);
+    } else {
+        status = run(parsed.options);
+    }
+    platform::setMessageSink(nullptr);
+    return status;
+}

@@ -1,0 +1,112 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace tarvex::cli {
+
+namespace {
+
+// Takes the value of an option given as "--name VALUE", "--name=VALUE" or, for the
+// one-letter options, "-xVALUE". Returns false when the option is not this one.
+bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::string& value, std::string& error) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) {
+            error = "option " + name + " needs a value";
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (name.size() > 2 && arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (name.size() == 2 && arg.size() > 2 && arg.rfind(name, 0) == 0) {
+        value = arg.substr(2);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    Options& options = parsed.options;
+    std::string& error = parsed.error;
+    bool onlyPaths = false;
+    for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+        const std::string& arg = args[i];
+        std::string value;
+        if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.paths.push_back(arg);
+        } else if (arg == "--") {
+            onlyPaths = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.action = Options::Action::Help;
+        } else if (arg == "--version") {
+            options.action = Options::Action::Version;
+        } else if (arg == "--xml") {
+            options.xml = true;
+        } else if (arg == "--html") {
+            options.html = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.quiet = true;
+        } else if (takeValue(args, i, "--ini", options.iniPath, error) ||
+                   takeValue(args, i, "--dict", options.dictPath, error) ||
+                   takeValue(args, i, "--xsl", options.xslPath, error) ||
+                   takeValue(args, i, "-o", options.outputDir, error)) {
+            // taken
+        } else if (takeValue(args, i, "-j", value, error)) {
+            if (error.empty()) {
+                int jobs = 0;
+                auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+                if (code != std::errc() || end != value.data() + value.size() || jobs < 1 ||
+                    jobs > 1024) {
+                    error = "-j needs a number of processes from 1 to 1024, not '" + value + "'";
+                }
+                options.jobs = jobs;
+            }
+        } else {
+            error = "unknown option " + arg;
+        }
+    }
+    if (error.empty() && options.action == Options::Action::Convert && options.paths.empty()) {
+        error = "no DICOM file or folder given";
+    }
+    if (!options.xml && !options.html) {
+        options.html = true;
+    }
+    parsed.ok = error.empty();
+    return parsed;
+}
+
+std::string usageText() {
+    return "Usage: tarvex-convert [OPTION]... PATH...\n"
+           "Converts DICOM Structured Reports into XML reports and rendered HTML pages.\n"
+           "Each PATH is a DICOM file or a folder, walked recursively (files ending in .xml\n"
+           "or .html found there are skipped).\n"
+           "\n"
+           "  --xml         write FILE-NAME.xml, the viewer's XML report\n"
+           "  --html        write FILE-NAME.html, the report rendered through the stylesheet\n"
+           "                (the default when neither --xml nor --html is given)\n"
+           "  -o DIR        write into DIR (folders given as PATH keep their layout below it)\n"
+           "                instead of beside each input\n"
+           "  -j N          convert with N worker processes (default: one per core)\n"
+           "  -q            no progress bar\n"
+           "  --ini PATH    read settings from PATH instead of tarvex-convert.Ini beside\n"
+           "                the program\n"
+           "  --dict FILE   tag dictionary (.txt or .mdb); default: the INI's\n"
+           "                General/DataBaseFileName, else the bundled dictionary\n"
+           "  --xsl FILE    report stylesheet; default: the INI's General/XMLFileName,\n"
+           "                else the bundled SRParser.xsl\n"
+           "  --help        show this help\n"
+           "  --version     show the version\n"
+           "\n"
+           "A file that fails is reported on stderr with its path and the run goes on.\n"
+           "Exit status: 0 all converted, 1 some failed, 2 bad usage.\n";
+}
+
+}  // namespace tarvex::cli
