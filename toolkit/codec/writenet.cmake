@@ -13,6 +13,8 @@ target_sources(toolkit_codec PRIVATE
 if(TARGET codec_tests)
     target_sources(codec_tests PRIVATE
         tests/encoder_family_test.cpp
+        tests/pdu_association_test.cpp
+        tests/socket_release_test.cpp
         tests/socket_transport_test.cpp
     )
 endif()
