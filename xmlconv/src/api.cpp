@@ -1,0 +1,142 @@
+// The converter's entry points: argument checks, the document frame
+// (declaration, stylesheet instruction, comment, root) and the save.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <libxml/tree.h>
+
+#include "converter.h"
+#include "message_text.h"
+#include "xml_writer.h"
+#include "xmlconv/xml_converter.h"
+
+namespace {
+
+using xmlconv::Converter;
+using xmlconv::Level;
+using xmlconv::MessageText;
+
+struct DocFree {
+    void operator()(xmlDocPtr d) const noexcept { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+const xmlChar* xstr(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
+
+bool isList(const DCMHandle* h) {
+    return h != nullptr && h->object != nullptr && h->kind == DCM_KIND_ELEMLIST;
+}
+
+int depthOf(const char* indent) {
+    return static_cast<int>(std::strlen(indent));
+}
+
+// The document with its declaration, instruction, comment and root, or null.
+DocPtr newDocument(xmlNodePtr& root) {
+    DocPtr doc(xmlNewDoc(xstr("1.0")));
+    if (!doc) {
+        return nullptr;
+    }
+    // Names repeat thousands of times: keep one copy of each.
+    doc->dict = xmlDictCreate();
+    const std::string piData =
+        std::string("type=\"text/xsl\" href=\"") + DCMXMLCONV_STYLESHEET_NAME + "\"";
+    xmlNodePtr pi = xmlNewDocPI(doc.get(), xstr("xml-stylesheet"), xstr(piData.c_str()));
+    xmlNodePtr comment =
+        xmlNewDocComment(doc.get(), xstr("Velqorin transfered DICOM elemlist to XML DOM object."));
+    root = xmlNewDocNode(doc.get(), nullptr, xstr("DICOMXMLConverted"), nullptr);
+    if (doc->dict == nullptr || pi == nullptr || comment == nullptr || root == nullptr) {
+        xmlFreeNode(pi);
+        xmlFreeNode(comment);
+        xmlFreeNode(root);
+        return nullptr;
+    }
+    xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), pi);
+    xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), comment);
+    if (xmlNewProp(root, xstr("created"), xstr("using DCMXMConv")) == nullptr) {
+        xmlFreeNode(root);
+        return nullptr;
+    }
+    xmlDocSetRootElement(doc.get(), root);
+    return doc;
+}
+
+}  // namespace
+
+extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, char* messages,
+                                          size_t messagesRoom, int byteOrder) {
+    if (!isList(list) || xmlPath == nullptr || xmlPath[0] == '\0' || messages == nullptr ||
+        messagesRoom == 0) {
+        return 2;
+    }
+    MessageText text(messages, messagesRoom);
+    try {
+        xmlNodePtr root = nullptr;
+        DocPtr doc = newDocument(root);
+        if (!doc) {
+            text.replace("Failed to CreateInstance on an XML DOM\n");
+            return 1;
+        }
+        Converter converter(doc.get(), text);
+        Level level;
+        level.depth = 0;
+        level.topLevel = true;
+        level.byteOrder = byteOrder;
+        if (converter.listToNode(list, root, level) != 0) {
+            return 1;
+        }
+        if (!xmlconv::writeDocument(doc.get(), xmlPath)) {
+            text.line("Failed to save DOM to file: ", xmlPath);
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        text.line("DCMXMLConv - out of memory");
+        return 1;
+    }
+}
+
+extern "C" int DCMXMLConv_ListToFile(DCMHandle* list, const char* xmlPath, char* messages,
+                                     int byteOrder) {
+    return DCMXMLConv_ListToFileSized(list, xmlPath, messages, DCMXMLCONV_MESSAGE_ROOM, byteOrder);
+}
+
+extern "C" int DCMXMLConv_ListToNode(DCMHandle* list, xmlDocPtr doc, xmlNodePtr parent,
+                                     const char* indent, char* messages, int byteOrder) {
+    if (!isList(list) || doc == nullptr || parent == nullptr || messages == nullptr ||
+        indent == nullptr) {
+        return 2;
+    }
+    MessageText text(messages, DCMXMLCONV_MESSAGE_ROOM);
+    try {
+        Converter converter(doc, text);
+        Level level;
+        level.depth = depthOf(indent);
+        level.byteOrder = byteOrder;
+        return converter.listToNode(list, parent, level);
+    } catch (const std::bad_alloc&) {
+        text.line("DCMXMLConv - out of memory");
+        return 1;
+    }
+}
+
+extern "C" int DCMXMLConv_SQToNode(DCMHandle* elem, xmlDocPtr doc, xmlNodePtr parent,
+                                   const char* indent, char* messages, int byteOrder) {
+    if (elem == nullptr || elem->object == nullptr || elem->kind != DCM_KIND_ELEM ||
+        doc == nullptr || parent == nullptr || messages == nullptr || indent == nullptr) {
+        return 2;
+    }
+    MessageText text(messages, DCMXMLCONV_MESSAGE_ROOM);
+    try {
+        Converter converter(doc, text);
+        Level level;
+        level.depth = depthOf(indent);
+        level.byteOrder = byteOrder;
+        return converter.sqToNode(elem, parent, level);
+    } catch (const std::bad_alloc&) {
+        text.line("DCMXMLConv - out of memory");
+        return 1;
+    }
+}

@@ -1,0 +1,466 @@
+#include "converter.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <libxml/xmlmemory.h>
+
+#include "xml_text.h"
+
+namespace xmlconv {
+
+namespace {
+
+constexpr VRCode vrCode(const char (&s)[3]) {
+    return static_cast<VRCode>((static_cast<unsigned char>(s[0]) << 8) |
+                               static_cast<unsigned char>(s[1]));
+}
+
+constexpr uint32_t kSpecificCharacterSet = 0x00080005;
+constexpr uint32_t kTransferSyntaxUid = 0x00020010;
+constexpr int kLittleEndian = 2;
+constexpr int kBigEndian = 4;
+
+enum class ValueForm { None, String, Hex, Integer, Float, Sq };
+
+ValueForm formOf(VRCode vr) {
+    switch (vr) {
+        case vrCode("AE"):
+        case vrCode("AS"):
+        case vrCode("CS"):
+        case vrCode("DA"):
+        case vrCode("DS"):
+        case vrCode("DT"):
+        case vrCode("IS"):
+        case vrCode("LO"):
+        case vrCode("LT"):
+        case vrCode("PN"):
+        case vrCode("SH"):
+        case vrCode("ST"):
+        case vrCode("TM"):
+        case vrCode("UI"):
+        case vrCode("UN"):
+        case vrCode("UT"):
+            return ValueForm::String;
+        case vrCode("AT"):
+        case vrCode("SL"):
+        case vrCode("SS"):
+        case vrCode("UL"):
+        case vrCode("US"):
+            return ValueForm::Integer;
+        case vrCode("FD"):
+        case vrCode("FL"):
+            return ValueForm::Float;
+        case vrCode("OB"):
+        case vrCode("OF"):
+        case vrCode("OW"):
+            return ValueForm::Hex;
+        case vrCode("SQ"):
+            return ValueForm::Sq;
+        default:
+            return ValueForm::None;
+    }
+}
+
+// Texts in the Specific Character Set are those of the VRs that may hold
+// more than the default repertoire; the others are read as Latin-1.
+bool usesCharset(VRCode vr) {
+    switch (vr) {
+        case vrCode("LO"):
+        case vrCode("LT"):
+        case vrCode("PN"):
+        case vrCode("SH"):
+        case vrCode("ST"):
+        case vrCode("UT"):
+            return true;
+        default:
+            return false;
+    }
+}
+
+TextKind textKind(VRCode vr) {
+    switch (vr) {
+        case vrCode("LT"):
+        case vrCode("ST"):
+        case vrCode("UT"):
+        case vrCode("UN"):
+            return TextKind::Unsplit;
+        case vrCode("PN"):
+            return TextKind::PersonName;
+        default:
+            return TextKind::MultiValued;
+    }
+}
+
+std::string_view cutAtNul(std::string_view s) {
+    const std::size_t nul = s.find('\0');
+    return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+// The byte order of a data set whose transfer syntax UID is uid.
+int byteOrderOfSyntax(std::string_view uid) {
+    while (!uid.empty() && (uid.back() == ' ' || uid.back() == '\0')) {
+        uid.remove_suffix(1);
+    }
+    return uid == "1.2.840.10008.1.2.2" ? kBigEndian : kLittleEndian;
+}
+
+const xmlChar* xstr(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
+
+}  // namespace
+
+void Converter::statusLine(const char* prefix, DCMStatus status) {
+    const char* text = nullptr;
+    if (DCM_GetStatusText(status, &text) != 0 || text == nullptr) {
+        text = "";
+    }
+    messages_.line(prefix, text);
+}
+
+void Converter::addText(xmlNodePtr parent, const std::string& text) {
+    xmlNodePtr node = xmlNewDocTextLen(doc_, xstr(text.c_str()), static_cast<int>(text.size()));
+    if (node != nullptr) {
+        xmlAddChild(parent, node);
+    }
+}
+
+void Converter::addIndent(xmlNodePtr parent, int tabs) {
+    text_.assign(1, '\n');
+    text_.append(static_cast<std::size_t>(tabs), '\t');
+    addText(parent, text_);
+}
+
+bool Converter::readRaw(DCMHandle* elem, uint32_t length, std::string& bytes) {
+    bytes.resize(static_cast<std::size_t>(length) + 1);
+    uint32_t got = length + 1;
+    const DCMStatus st = DCM_GetElemRaw(elem, bytes.data(), &got, kLittleEndian, 0);
+    if (st != 0) {
+        statusLine("DCMXMLConv - can not get raw value from elem - ", st);
+        return false;
+    }
+    bytes.resize(std::min<std::size_t>(got, length));
+    return true;
+}
+
+const Converter::DictEntry& Converter::lookup(uint32_t tag, DictEntry& failed) {
+    const auto it = names_.find(tag);
+    if (it != names_.end()) {
+        return it->second;
+    }
+    char name[DCM_NAME_BUFFER_SIZE] = {};
+    VRCode vr = 0;
+    const DCMStatus st = DCM_LookupTag(tag, name, &vr);
+    if (st != 0) {
+        statusLine("DCMXMLConv - Cannot get name and vr of elem - ", st);
+        failed.name = elementName({}, tag);
+        failed.vr = 0;
+        return failed;
+    }
+    name[DCM_NAME_BUFFER_SIZE - 1] = '\0';
+    DictEntry entry{elementName(name, tag), vr};
+    return names_.emplace(tag, std::move(entry)).first->second;
+}
+
+int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer) {
+    DCMHandle temp{DCM_KIND_NONE, nullptr};
+    const DCMStatus created = DCM_CreateElemList(&temp);
+    if (created != 0) {
+        statusLine("DCMXMLConv - Cannot create temporary elemlist - ", created);
+        return 1;
+    }
+
+    // Take every element out first: the character set and the transfer
+    // syntax of this level decide how the elements before them are read too.
+    std::vector<DCMHandle> elems;
+    for (;;) {
+        DCMHandle h{DCM_KIND_NONE, nullptr};
+        if (DCM_PopElem(list, &h) != 0) {
+            break;
+        }
+        elems.push_back(h);
+    }
+    Level level = outer;
+    for (DCMHandle& h : elems) {
+        uint32_t tag = 0;
+        if (DCM_GetElemTag(&h, &tag) != 0) {
+            continue;
+        }
+        if (tag == kSpecificCharacterSet || (level.topLevel && tag == kTransferSyntaxUid)) {
+            uint32_t length = 0;
+            if (DCM_GetElemLength(&h, &length) != 0 || !readRaw(&h, length, raw_)) {
+                continue;
+            }
+            if (tag == kSpecificCharacterSet) {
+                level.charset = Charset::fromValue(cutAtNul(raw_));
+            } else {
+                level.byteOrder = byteOrderOfSyntax(cutAtNul(raw_));
+            }
+        }
+    }
+
+    for (DCMHandle& h : elems) {
+        uint32_t tag = 0;
+        const DCMStatus tagStatus = DCM_GetElemTag(&h, &tag);
+        if (tagStatus != 0) {
+            statusLine("DCMXMLConv - Cannot get tag of elem - ", tagStatus);
+        } else if ((tag & 0xFFFFu) != 0) {
+            convertElem(&h, tag, parent, level);
+        }
+        const DCMStatus pushed = DCM_PushElem(&temp, &h);
+        if (pushed == 0) {
+            h = DCMHandle{DCM_KIND_NONE, nullptr};
+        } else {
+            (void)DCM_DestroyElem(&h);
+            statusLine("DCMXMLConv - can not push elem into templist - ", pushed);
+        }
+    }
+    addIndent(parent, level.depth);
+
+    for (;;) {
+        DCMHandle h{DCM_KIND_NONE, nullptr};
+        if (DCM_PopElem(&temp, &h) != 0) {
+            break;
+        }
+        const DCMStatus pushed = DCM_PushElem(list, &h);
+        if (pushed != 0) {
+            (void)DCM_DestroyElem(&h);
+            statusLine("DCMXMLConv - can not push elem into elemlist - ", pushed);
+        }
+    }
+    (void)DCM_DestroyElemList(&temp);
+    return 0;
+}
+
+int Converter::sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level) {
+    uint32_t count = 0;
+    const DCMStatus st = DCM_GetSQCount(elem, &count);
+    if (st != 0) {
+        statusLine("DCMXMLConv - Cannot get SQ count - ", st);
+        return 2;
+    }
+    Level inner = level;
+    inner.topLevel = false;
+    inner.depth = level.depth + 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        addIndent(parent, level.depth + 1);
+        xmlNodePtr item = xmlNewDocNode(doc_, nullptr, xstr("Item"), nullptr);
+        if (item == nullptr) {
+            continue;
+        }
+        xmlAddChild(parent, item);
+        DCMHandle itemList{DCM_KIND_NONE, nullptr};
+        const DCMStatus got = DCM_GetSQItem(elem, i, &itemList);
+        if (got != 0) {
+            statusLine("DCMXMLConv - Cannot get SQ - ", got);
+            continue;
+        }
+        (void)listToNode(&itemList, item, inner);
+    }
+    addIndent(parent, level.depth);
+    return 0;
+}
+
+void Converter::convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level) {
+    DictEntry failed;
+    const DictEntry& entry = lookup(tag, failed);
+    xmlNodePtr node = xmlNewDocNode(doc_, nullptr, xstr(entry.name.c_str()), nullptr);
+    if (node == nullptr) {
+        return;
+    }
+    const VRCode dictVr = entry.vr;
+    addIndent(parent, level.depth + 1);
+    xmlAddChild(parent, node);
+
+    int isSq = 0;
+    const DCMStatus sqStatus = DCM_IsElemSQ(elem, &isSq);
+    if (sqStatus != 0) {
+        statusLine("DCMXMLConv - Cannot get if the elem is a SQ - ", sqStatus);
+        isSq = 0;
+    }
+    // The meta group is always little endian, whatever the data set uses.
+    const int byteOrder = level.topLevel && (tag >> 16) == 0x0002 ? kLittleEndian : level.byteOrder;
+    if (isSq != 0) {
+        Level inner = level;
+        inner.depth = level.depth + 1;
+        (void)sqToNode(elem, node, inner);
+        return;
+    }
+    VRCode vr = 0;
+    const DCMStatus vrStatus = DCM_GetElemVR(elem, &vr);
+    if (vrStatus != 0) {
+        statusLine("DCMXMLConv - can not get VR - ", vrStatus);
+        vr = dictVr;
+    } else if (vr == 0 && level.topLevel) {
+        vr = dictVr;
+    }
+    setValueText(elem, node, vr, level, byteOrder);
+}
+
+void Converter::setValueText(DCMHandle* elem, xmlNodePtr node, VRCode vr, const Level& level,
+                             int byteOrder) {
+    uint32_t length = 0;
+    const DCMStatus st = DCM_GetElemLength(elem, &length);
+    if (st != 0) {
+        statusLine("DCMXMLConv - can not get length of dicom elem - ", st);
+        return;
+    }
+    if (length == 0) {
+        return;
+    }
+    switch (formOf(vr)) {
+        case ValueForm::String:
+            setStringText(elem, node, vr, length, level);
+            break;
+        case ValueForm::Hex:
+            setHexText(elem, node, length, byteOrder);
+            break;
+        case ValueForm::Integer:
+        case ValueForm::Float:
+            setNumberText(elem, node, vr, byteOrder);
+            break;
+        case ValueForm::Sq:
+            addText(node, text_.assign("SQ value omitted"));
+            break;
+        case ValueForm::None:
+            break;
+    }
+}
+
+void Converter::setStringText(DCMHandle* elem, xmlNodePtr node, VRCode vr, uint32_t length,
+                              const Level& level) {
+    if (!readRaw(elem, length, raw_)) {
+        return;
+    }
+    const std::string_view value = cutAtNul(raw_);
+    if (value.empty()) {
+        return;
+    }
+    text_.clear();
+    if (plainAsciiPrefix(value) == value.size()) {
+        text_.assign(value);
+    } else if (usesCharset(vr)) {
+        decoder_.decode(level.charset, value, textKind(vr), text_);
+    } else {
+        appendLatin1(text_, value);
+    }
+    addText(node, text_);
+}
+
+void Converter::setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder) {
+    // The value is read into the upper half of the text buffer and encoded in
+    // place, so a large pixel value needs its text and nothing more. The
+    // buffer goes to the text node as it is.
+    const std::size_t textLength = static_cast<std::size_t>(length) * 2;
+    auto* text = static_cast<char*>(xmlMalloc(textLength + 1));
+    if (text == nullptr) {
+        return;
+    }
+    char* upper = text + length;
+    uint32_t got = length + 1;
+    const DCMStatus st = DCM_GetElemRaw(elem, upper, &got, byteOrder, 0);
+    if (st != 0) {
+        xmlFree(text);
+        statusLine("DCMXMLConv - can not get raw value from elem - ", st);
+        return;
+    }
+    hexEncode(reinterpret_cast<const unsigned char*>(upper), length, text);
+    text[textLength] = '\0';
+    xmlNodePtr textNode = xmlNewDocText(doc_, nullptr);
+    if (textNode == nullptr) {
+        xmlFree(text);
+        return;
+    }
+    textNode->content = reinterpret_cast<xmlChar*>(text);
+    xmlAddChild(node, textNode);
+}
+
+void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int byteOrder) {
+    uint32_t count = 0;
+    const DCMStatus st = DCM_GetElemValueCount(elem, &count);
+    if (st != 0) {
+        statusLine("DCMXMLConv - can not get value count - ", st);
+        count = 0;
+    }
+    const bool floating = formOf(vr) == ValueForm::Float;
+    if (vr == vrCode("AT")) {
+        setTagText(elem, node, count, byteOrder);
+        return;
+    }
+    text_.clear();
+    char one[64];
+    for (uint32_t i = 0; i < count; ++i) {
+        if (floating) {
+            double value = 0.0;
+            const DCMStatus got = DCM_GetElemFloat(elem, &value, static_cast<int>(i), byteOrder, 0);
+            if (got != 0) {
+                statusLine("DCMXMLConv - can not get float value from elem - ", got);
+            } else {
+                // "%f" of the largest double needs 316 characters.
+                char wide[400];
+                const int n = std::snprintf(wide, sizeof wide, "%f", value);
+                text_.append(wide, static_cast<std::size_t>(std::max(n, 0)));
+            }
+        } else {
+            int32_t value = 0;
+            const DCMStatus got = DCM_GetElemInt(elem, &value, static_cast<int>(i), byteOrder, 0);
+            if (got != 0) {
+                statusLine("DCMXMLConv - can not get int value from elem - ", got);
+            } else if (vr == vrCode("SL") || vr == vrCode("SS")) {
+                const auto r = std::to_chars(one, one + sizeof one, value);
+                text_.append(one, r.ptr);
+            } else {
+                const auto r = std::to_chars(one, one + sizeof one, static_cast<uint32_t>(value));
+                text_.append(one, r.ptr);
+            }
+        }
+        if (i + 1 < count) {
+            text_ += '|';
+        }
+    }
+    if (!text_.empty()) {
+        addText(node, text_);
+    }
+}
+
+}  // namespace xmlconv
+
+namespace xmlconv {
+
+// An attribute tag value is two 16-bit numbers, group then element. It is
+// read as raw bytes in little-endian order (the raw read swaps AT in 16-bit
+// units) and written as group x 65536 + element, the way tags are written
+// everywhere else, in either byte order of the file.
+void Converter::setTagText(DCMHandle* elem, xmlNodePtr node, uint32_t count, int byteOrder) {
+    uint32_t length = 0;
+    if (DCM_GetElemLength(elem, &length) != 0) {
+        return;
+    }
+    raw_.resize(static_cast<std::size_t>(length) + 1);
+    uint32_t got = length + 1;
+    const DCMStatus st = DCM_GetElemRaw(elem, raw_.data(), &got, byteOrder, 0);
+    if (st != 0) {
+        statusLine("DCMXMLConv - can not get raw value from elem - ", st);
+        return;
+    }
+    text_.clear();
+    char one[16];
+    for (uint32_t i = 0; i < count && (i + 1) * 4 <= length; ++i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(raw_.data()) + i * 4;
+        const uint32_t group = b[0] | (static_cast<uint32_t>(b[1]) << 8);
+        const uint32_t element = b[2] | (static_cast<uint32_t>(b[3]) << 8);
+        std::snprintf(one, sizeof one, "%.8X", (group << 16) | element);
+        text_ += one;
+        if (i + 1 < count) {
+            text_ += '|';
+        }
+    }
+    if (!text_.empty()) {
+        addText(node, text_);
+    }
+}
+
+}  // namespace xmlconv

@@ -1,0 +1,63 @@
+// One conversion: the document being written, the caller's message text and
+// what the walk keeps between elements (looked-up names, text decoders).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include <libxml/tree.h>
+
+#include "charset.h"
+#include "dcm/dcm_api.h"
+#include "message_text.h"
+
+namespace xmlconv {
+
+// What holds for the elements of one list: its depth below the root, the
+// character set its texts are in and the byte order of its values.
+struct Level {
+    int depth = 0;          // depth of the parent node (root = 0)
+    bool topLevel = false;  // the data set itself, not an item
+    Charset charset;
+    int byteOrder = 2;  // 4 big endian, any other value little endian
+};
+
+class Converter {
+public:
+    Converter(xmlDocPtr doc, MessageText& messages) : doc_(doc), messages_(messages) {}
+
+    // Returns 0 done, 1 when the temporary list cannot be made.
+    [[nodiscard]] int listToNode(DCMHandle* list, xmlNodePtr parent, const Level& level);
+    // Returns 0 done, 2 when the item count cannot be read.
+    [[nodiscard]] int sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level);
+
+private:
+    struct DictEntry {
+        std::string name;
+        VRCode vr = 0;
+    };
+
+    void convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level);
+    void setValueText(DCMHandle* elem, xmlNodePtr node, VRCode vr, const Level& level,
+                      int byteOrder);
+    void setStringText(DCMHandle* elem, xmlNodePtr node, VRCode vr, uint32_t length,
+                       const Level& level);
+    void setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder);
+    void setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int byteOrder);
+    void setTagText(DCMHandle* elem, xmlNodePtr node, uint32_t count, int byteOrder);
+    const DictEntry& lookup(uint32_t tag, DictEntry& failed);
+    void addIndent(xmlNodePtr parent, int tabs);
+    void addText(xmlNodePtr parent, const std::string& text);
+    void statusLine(const char* prefix, DCMStatus status);
+    [[nodiscard]] bool readRaw(DCMHandle* elem, uint32_t length, std::string& bytes);
+
+    xmlDocPtr doc_;
+    MessageText& messages_;
+    TextDecoder decoder_;
+    std::unordered_map<uint32_t, DictEntry> names_;
+    std::string raw_;
+    std::string text_;
+};
+
+}  // namespace xmlconv
