@@ -100,14 +100,18 @@ std::unique_ptr<DCMElemList> DCMAssociationBase::ReadMemory(std::span<const uint
         }
         return list;
     };
-    if (hasPrefix) {
-        if (auto list = decodeFrom(kDataOffsetWithPreamble)) {
-            return list;
-        }
-        // "DICM" at offset 128 can be data of a file without preamble: read that file from
-        // its first byte before giving up.
+    if (!hasPrefix) {
+        return decodeFrom(0);
     }
-    return decodeFrom(0);
+    if (auto list = decodeFrom(kDataOffsetWithPreamble)) {
+        return list;
+    }
+    // "DICM" at offset 128 can be the data of a file without preamble. When what follows it is
+    // no file meta information and the decode from there failed, read the file from byte 0.
+    const bool metaFollows = bytes.size() >= kDataOffsetWithPreamble + 2 &&
+                             bytes[kDataOffsetWithPreamble] == 0x02 &&
+                             bytes[kDataOffsetWithPreamble + 1] == 0x00;
+    return metaFollows ? nullptr : decodeFrom(0);
 }
 
 std::unique_ptr<DCMElemList> DCMAssociationBase::ReadFile(const char* path) {
