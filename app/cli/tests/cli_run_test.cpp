@@ -1,0 +1,205 @@
+// Runs the built tarvex-convert as a user would and checks exit codes, stderr and outputs.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSample = std::string(TARVEX_SOURCE_DIR) + "/data/samples/sample-sr.dcm";
+const std::string kStylesheet =
+    "<?xml version='1.0'?>\n"
+    "<xsl:stylesheet version='1.0' "
+    "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
+    "<xsl:template match='/'><html><body><xsl:value-of "
+    "select='count(//*)'/></body></html></xsl:template>\n"
+    "</xsl:stylesheet>\n";
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void put(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char ch : text) {
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    }
+    return quoted + "'";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "cli-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        fs::create_directory(m_dir / "run");
+        fs::permissions(m_dir / "run", fs::perms::owner_all);
+        put(m_dir / "style.xsl", kStylesheet);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    RunResult convert(const std::vector<std::string>& args) {
+        std::string command =
+            "XDG_RUNTIME_DIR=" + quote((m_dir / "run").string()) + " " + quote(TARVEX_CONVERT);
+        for (const std::string& arg : args) {
+            command += " " + quote(arg);
+        }
+        command += " >" + quote((m_dir / "stdout").string()) + " 2>" +
+                   quote((m_dir / "stderr").string()) + " </dev/null";
+        int raw = std::system(command.c_str());
+        RunResult result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = slurp(m_dir / "stdout");
+        result.err = slurp(m_dir / "stderr");
+        return result;
+    }
+    std::string path(const std::string& relative) const { return (m_dir / relative).string(); }
+
+    fs::path m_dir;
+};
+
+TEST_F(ConvertTest, HelpVersionAndBadUsage) {
+    RunResult help = convert({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tarvex-convert", 0), 0u) << help.out;
+    RunResult version = convert({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tarvex-convert 1.0\n");
+    RunResult bad = convert({"--bogus", kSample});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unknown option --bogus"), std::string::npos) << bad.err;
+    EXPECT_EQ(convert({"--xml"}).status, 2);
+    RunResult noStylesheet = convert({"--xsl", path("gone.xsl"), kSample});
+    EXPECT_EQ(noStylesheet.status, 2);
+    EXPECT_NE(noStylesheet.err.find("cannot read the stylesheet"), std::string::npos);
+    EXPECT_FALSE(fs::exists(kSample + ".html"));
+}
+
+// The same batch, converted in this process and by two workers: a broken file in the
+// middle fails alone, and both runs write the same bytes.
+TEST_F(ConvertTest, BrokenFileInTheMiddleOfABatch) {
+    fs::create_directories(m_dir / "in");
+    fs::copy_file(kSample, m_dir / "in" / "a.dcm");
+    put(m_dir / "in" / "b.dcm", "this is not a DICOM file\n");
+    fs::copy_file(kSample, m_dir / "in" / "c.dcm");
+    std::string expectedErr = path("in") + "/b.dcm: Read Dicom SR File error - No DICOM file\n" +
+                              "tarvex-convert: 1 of 3 files failed\n";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        std::string out = path(std::string("out") + jobs);
+        RunResult run = convert(
+            {"--xml", "--html", "--xsl", path("style.xsl"), "-j", jobs, "-o", out, path("in")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expectedErr);
+        for (const char* name : {"a.dcm.xml", "a.dcm.html", "c.dcm.xml", "c.dcm.html"}) {
+            EXPECT_TRUE(fs::is_regular_file(fs::path(out) / name)) << name;
+        }
+        EXPECT_FALSE(fs::exists(fs::path(out) / "b.dcm.xml"));
+        EXPECT_FALSE(fs::exists(fs::path(out) / "b.dcm.html"));
+    }
+    for (const char* name : {"a.dcm.xml", "a.dcm.html", "c.dcm.xml"}) {
+        EXPECT_EQ(slurp(m_dir / "out1" / name), slurp(m_dir / "out2" / name)) << name;
+    }
+    std::string xml = slurp(m_dir / "out1" / "a.dcm.xml");
+    EXPECT_NE(xml.find("<?xml-stylesheet type=\"text/xsl\" href=\"SRParser.xsl\"?>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<DICOMXMLConverted"), std::string::npos);
+    EXPECT_NE(slurp(m_dir / "out1" / "a.dcm.html").find("<body>"), std::string::npos);
+}
+
+TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndCleansItsWorkingFolder) {
+    fs::copy_file(kSample, m_dir / "report.dcm");
+    RunResult run = convert({"--xsl", path("style.xsl"), path("report.dcm")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "report.dcm.html"));
+    EXPECT_FALSE(fs::exists(m_dir / "report.dcm.xml"));
+    EXPECT_TRUE(fs::is_empty(m_dir / "run" / "tarvex"));
+}
+
+TEST_F(ConvertTest, FoldersKeepTheirLayoutAndEarlierReportsAreSkipped) {
+    fs::create_directories(m_dir / "in" / "sub");
+    fs::copy_file(kSample, m_dir / "in" / "sub" / "x.dcm");
+    fs::copy_file(kSample, m_dir / "in" / "y.dcm");
+    RunResult first = convert({"--xml", "-o", path("out"), path("in")});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "out" / "sub" / "x.dcm.xml"));
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "out" / "y.dcm.xml"));
+    // Beside the inputs, twice: the second walk does not take the first run's reports.
+    EXPECT_EQ(convert({"--xml", path("in")}).status, 0);
+    RunResult again = convert({"--xml", path("in")});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(fs::exists(m_dir / "in" / "y.dcm.xml.xml"));
+}
+
+TEST_F(ConvertTest, TwoInputsForOneOutputFailTheSecond) {
+    fs::create_directories(m_dir / "one");
+    fs::create_directories(m_dir / "two");
+    fs::copy_file(kSample, m_dir / "one" / "r.dcm");
+    fs::copy_file(kSample, m_dir / "two" / "r.dcm");
+    RunResult run = convert({"--xml", "-o", path("out"), path("one/r.dcm"), path("two/r.dcm")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(path("two/r.dcm") + ": output " + path("out/r.dcm") +
+                           " is already written for " + path("one/r.dcm")),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(ConvertTest, SettingsComeFromTheIniUnlessGivenOnTheCommandLine) {
+    put(m_dir / "conf" / "c.Ini", "[General]\nDataBaseFileName=./missing.txt\n");
+    RunResult bad = convert({"--ini", path("conf/c.Ini"), "--xml", kSample, "-o", path("out")});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("cannot read the tag dictionary " + path("conf/missing.txt")),
+              std::string::npos)
+        << bad.err;
+    std::string dictionary = std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
+    RunResult good = convert(
+        {"--ini", path("conf/c.Ini"), "--dict", dictionary, "--xml", kSample, "-o", path("out")});
+    EXPECT_EQ(good.status, 0) << good.err;
+    // Names come from the dictionary.
+    EXPECT_NE(slurp(m_dir / "out" / "sample-sr.dcm.xml").find("<Modality_00080060>SR"),
+              std::string::npos);
+}
+
+TEST_F(ConvertTest, CorpusReportsAllConvert) {
+    fs::path corpus = fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
+    if (!fs::is_directory(corpus)) {
+        GTEST_SKIP() << "no shared corpus at " << corpus;
+    }
+    RunResult run = convert({"--xml", "-q", "-j", "2", "-o", path("out"), corpus.string()});
+    std::size_t inputs = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        inputs += entry.is_regular_file() ? 1 : 0;
+        EXPECT_TRUE(
+            fs::is_regular_file(m_dir / "out" / (entry.path().filename().string() + ".xml")))
+            << entry.path();
+    }
+    EXPECT_GT(inputs, 10u);
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+}  // namespace

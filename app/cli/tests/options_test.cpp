@@ -1,0 +1,66 @@
+#include "options.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tarvex::cli::Options;
+using tarvex::cli::parseOptions;
+
+TEST(CliOptions, DefaultsToHtmlBesideEachInputWithOneWorkerPerCore) {
+    auto parsed = parseOptions({"a.dcm", "folder"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_TRUE(parsed.options.html);
+    EXPECT_FALSE(parsed.options.xml);
+    EXPECT_EQ(parsed.options.outputDir, "");
+    EXPECT_EQ(parsed.options.jobs, 0);
+    EXPECT_EQ(parsed.options.paths, (std::vector<std::string>{"a.dcm", "folder"}));
+}
+
+TEST(CliOptions, EveryOptionInItsForms) {
+    auto parsed = parseOptions({"--ini=/c.Ini", "--dict", "/d.txt", "--xsl=/s.xsl", "--xml", "-o",
+                                "out", "-j3", "-q", "--", "-odd-name.dcm"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const Options& o = parsed.options;
+    EXPECT_EQ(o.iniPath, "/c.Ini");
+    EXPECT_EQ(o.dictPath, "/d.txt");
+    EXPECT_EQ(o.xslPath, "/s.xsl");
+    EXPECT_TRUE(o.xml);
+    EXPECT_FALSE(o.html);
+    EXPECT_EQ(o.outputDir, "out");
+    EXPECT_EQ(o.jobs, 3);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.paths, std::vector<std::string>{"-odd-name.dcm"});
+}
+
+struct BadUsage {
+    std::vector<std::string> args;
+    const char* error;
+};
+std::ostream& operator<<(std::ostream& out, const BadUsage& c) {
+    return out << c.error;
+}
+class CliBadUsage : public ::testing::TestWithParam<BadUsage> {};
+
+TEST_P(CliBadUsage, IsRefusedWithAReason) {
+    auto parsed = parseOptions(GetParam().args);
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadUsage,
+    ::testing::Values(
+        BadUsage{{}, "no DICOM file or folder given"},
+        BadUsage{{"--xml"}, "no DICOM file or folder given"},
+        BadUsage{{"-x", "a"}, "unknown option -x"},
+        BadUsage{{"a", "-o"}, "option -o needs a value"},
+        BadUsage{{"-j", "0", "a"}, "-j needs a number of processes from 1 to 1024, not '0'"},
+        BadUsage{{"-jx", "a"}, "-j needs a number of processes from 1 to 1024, not 'x'"},
+        BadUsage{{"-j", "2k", "a"}, "-j needs a number of processes from 1 to 1024, not '2k'"}));
+
+}  // namespace
