@@ -48,12 +48,12 @@ void report(const Failure& failure) {
     platform::showMessage(message, platform::MessageIcon::Error);
 }
 
-bool readField(const MdbRecordset& rows, const char* column, std::string& value,
+bool readField(const MdbRecordset& rows, const char* table, const char* column, std::string& value,
                std::string& error) {
     if (rows.GetFieldText(column, value)) {
         return true;
     }
-    error = std::string("Column ") + column + " not found in the table.";
+    error = std::string("Column ") + column + " not found in table " + table + ".";
     return false;
 }
 
@@ -69,7 +69,8 @@ bool CDCMDictFun::OpenConnection() {
         if (m_pConnection) {
             return true;
         }
-        failure.description = describe(capture.Take(), error, "The database cannot be opened.");
+        failure.description =
+            describe(capture.Take(), error, "Not an Access database, or it cannot be read.");
     }
     report(failure);
     return false;
@@ -96,10 +97,10 @@ int CDCMDictFun::LoadDatabaseDictionary() {
         bool ok = rows != nullptr;
         while (ok && !rows->IsEOF()) {
             auto entry = std::make_unique<RegUIDEntry>();
-            ok = readField(*rows, "UIDValue", entry->UIDValue, error) &&
-                 readField(*rows, "UIDName", entry->UIDName, error) &&
-                 readField(*rows, "UIDType", entry->UIDType, error) &&
-                 readField(*rows, "Part", entry->Part, error);
+            ok = readField(*rows, "RegUID", "UIDValue", entry->UIDValue, error) &&
+                 readField(*rows, "RegUID", "UIDName", entry->UIDName, error) &&
+                 readField(*rows, "RegUID", "UIDType", entry->UIDType, error) &&
+                 readField(*rows, "RegUID", "Part", entry->Part, error);
             if (ok) {
                 StoreUID(std::move(entry));
                 rows->MoveNext();
@@ -114,13 +115,13 @@ int CDCMDictFun::LoadDatabaseDictionary() {
             std::string wildcard;
             while (ok && !rows->IsEOF()) {
                 auto entry = std::make_unique<RegDcmElemEntry>();
-                ok = readField(*rows, "Group", entry->Group, error) &&
-                     readField(*rows, "Element", entry->Element, error) &&
-                     readField(*rows, "Name", entry->Name, error) &&
-                     readField(*rows, "VR", entry->VR, error) &&
-                     readField(*rows, "VM", entry->VM, error) &&
-                     readField(*rows, "Status", entry->Status, error) &&
-                     readField(*rows, "Wildcard", wildcard, error);
+                ok = readField(*rows, "RegDcmElem", "Group", entry->Group, error) &&
+                     readField(*rows, "RegDcmElem", "Element", entry->Element, error) &&
+                     readField(*rows, "RegDcmElem", "Name", entry->Name, error) &&
+                     readField(*rows, "RegDcmElem", "VR", entry->VR, error) &&
+                     readField(*rows, "RegDcmElem", "VM", entry->VM, error) &&
+                     readField(*rows, "RegDcmElem", "Status", entry->Status, error) &&
+                     readField(*rows, "RegDcmElem", "Wildcard", wildcard, error);
                 if (ok) {
                     // The column must be there, but database rows never act as
                     // wildcard rows: each tag needs a row of its own.

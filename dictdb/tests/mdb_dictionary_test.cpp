@@ -91,6 +91,7 @@ TEST_F(AccessDictionary, NullsReadAsEmptyTexts) {
 TEST_F(AccessDictionary, MissingWildcardColumnFailsOnTheFirstRowKeepingUIDs) {
     EXPECT_EQ(dict_.LoadDictionary(testData("dict_no_wildcard_rows.mdb")), -1);
     expectReported("Query error.\n", 649);
+    EXPECT_NE(sink_.shown.front().text.find("Wildcard"), std::string::npos);
     EXPECT_EQ(dict_.UIDs().size(), 2U);
     EXPECT_TRUE(dict_.DcmElems().empty());
 }
