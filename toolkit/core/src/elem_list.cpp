@@ -1,7 +1,9 @@
 #include "dcm/core/elem_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "dcm/core/vr.h"
 
@@ -14,9 +16,14 @@ constexpr uint32_t kItemListBytes = 8;      // sequence delimitation
 constexpr uint16_t kPixelGroup = 0x7FE0;
 constexpr uint16_t kPixelElement = 0x0010;
 
-bool groupLess(const std::unique_ptr<DCMGroupList>& a,
-               const std::unique_ptr<DCMGroupList>& b) noexcept {
-    return a->group < b->group;
+bool groupLess(const DCMGroupSlot& a, const DCMGroupSlot& b) noexcept {
+    return a.group < b.group;
+}
+
+// Group numbers are mostly even and clustered; mixing spreads them.
+size_t slotOf(uint16_t group, size_t mask) noexcept {
+    const uint32_t mix = static_cast<uint32_t>(group) * 0x9E3779B1u;
+    return static_cast<size_t>(mix ^ (mix >> 16)) & mask;
 }
 
 }  // namespace
@@ -47,6 +54,57 @@ uint32_t explicitBytes(const DCMElem& e) noexcept {
     return bytes;
 }
 
+DCMGroupList* DCMGroupIndex::Find(uint16_t group) const noexcept {
+    if (entries_.empty()) {
+        return nullptr;
+    }
+    const size_t mask = entries_.size() - 1;
+    for (size_t i = slotOf(group, mask);; i = (i + 1) & mask) {
+        const Entry& e = entries_[i];
+        if (e.list == nullptr) {
+            return nullptr;
+        }
+        if (e.group == group) {
+            return e.list;
+        }
+    }
+}
+
+void DCMGroupIndex::Insert(uint16_t group, DCMGroupList* list) {
+    if ((used_ + 1) * 2 > entries_.size()) {
+        Rehash(entries_.empty() ? 8 : entries_.size() * 2);
+    }
+    const size_t mask = entries_.size() - 1;
+    size_t i = slotOf(group, mask);
+    while (entries_[i].list != nullptr && entries_[i].group != group) {
+        i = (i + 1) & mask;
+    }
+    if (entries_[i].list == nullptr) {
+        ++used_;
+    }
+    entries_[i] = Entry{group, list};
+}
+
+void DCMGroupIndex::Clear() noexcept {
+    entries_.clear();
+    entries_.shrink_to_fit();
+    used_ = 0;
+}
+
+void DCMGroupIndex::Rehash(size_t capacity) {
+    std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(capacity));
+    const size_t mask = capacity - 1;
+    for (const Entry& e : old) {
+        if (e.list != nullptr) {
+            size_t i = slotOf(e.group, mask);
+            while (entries_[i].list != nullptr) {
+                i = (i + 1) & mask;
+            }
+            entries_[i] = e;
+        }
+    }
+}
+
 DCMElemList::DCMElemList() = default;
 
 // Members own every group and through them every element and item.
@@ -69,21 +127,20 @@ bool DCMElemList::Push(std::unique_ptr<DCMElem>& elem) {
     std::unique_ptr<DCMGroupList> created;
     if (currentGroup_ != nullptr && currentGroup_->group == elem->group) {
         group = currentGroup_;
-    } else if (auto found = groupIndex_.find(elem->group); found != groupIndex_.end()) {
-        group = found->second;
+    } else {
+        group = groupIndex_.Find(elem->group);
     }
     try {
         if (group == nullptr) {
             created = std::make_unique<DCMGroupList>(elem->group);
             pushOrder_.Reserve(1);
-            groupIndex_.emplace(elem->group, created.get());
             group = created.get();
         }
         group->elements.Reserve(1);
-    } catch (const std::bad_alloc&) {
         if (created) {
-            groupIndex_.erase(elem->group);
+            groupIndex_.Insert(elem->group, group);  // last: nothing to undo after it
         }
+    } catch (const std::bad_alloc&) {
         return false;  // refused: the caller keeps the element
     }
     if (created) {
@@ -100,7 +157,8 @@ bool DCMElemList::Push(std::unique_ptr<DCMElem>& elem) {
         group->explicitExtra += 4;
     }
     lastElement_ = elem.get();
-    group->elements.HeapPush(std::move(elem), elemLess);
+    const uint32_t tag = elem->tag();
+    group->elements.HeapPush(DCMElemSlot{tag, std::move(elem)}, elemLess);
     return true;
 }
 
@@ -110,7 +168,10 @@ bool DCMElemList::AddItem(std::unique_ptr<DCMElemList>& item) {
     }
     const bool first = !lastElement_->hasItems();
     try {
-        lastElement_->ensureItems().reserve(lastElement_->items()->size() + 1);
+        ItemList& items = lastElement_->ensureItems();
+        if (items.size() == items.capacity()) {
+            items.reserve(std::max<size_t>(4, 2 * items.capacity()));
+        }
     } catch (const std::bad_alloc&) {
         if (first) {
             lastElement_->clearItems();
@@ -134,11 +195,12 @@ bool DCMElemList::Seal() {
     groupHeap_.Reserve(pushOrder_.Count());
     uint32_t moved = 0;
     for (auto& group : pushOrder_) {
-        groupHeap_.HeapPush(std::move(group), groupLess);
+        const uint16_t number = group->group;
+        groupHeap_.HeapPush(DCMGroupSlot{number, std::move(group)}, groupLess);
         ++moved;
     }
     pushOrder_.RemoveAll();
-    groupIndex_.clear();
+    groupIndex_.Clear();
     sealed_ = moved > 0;
     return sealed_;
 }
@@ -150,7 +212,7 @@ std::unique_ptr<DCMElem> DCMElemList::Pop() {
     for (;;) {
         if (drainGroup_) {
             if (!drainGroup_->elements.Empty()) {
-                std::unique_ptr<DCMElem> e = drainGroup_->elements.HeapPop(elemLess);
+                std::unique_ptr<DCMElem> e = drainGroup_->elements.HeapPop(elemLess).elem;
                 encodedLength_ -= implicitBytes(*e);
                 explicitExtra_ -= explicitBytes(*e);
                 return e;
@@ -166,9 +228,9 @@ std::unique_ptr<DCMElem> DCMElemList::Pop() {
         }
         // Made before the group leaves the heap, so running out of memory
         // here leaves the list as it was.
-        auto length = std::make_unique<DCMElem>((*groupHeap_.Get(0))->group, 0, 4, true);
+        auto length = std::make_unique<DCMElem>(groupHeap_.Get(0)->group, 0, 4, true);
         length->vr = vr::UL;
-        drainGroup_ = groupHeap_.HeapPop(groupLess);
+        drainGroup_ = groupHeap_.HeapPop(groupLess).list;
         encodedLength_ -= kGroupLengthBytes;
         const uint32_t value =
             drainGroup_->encodedLength + (explicitGroupLengths_ ? drainGroup_->explicitExtra : 0);
@@ -187,13 +249,13 @@ bool DCMElemList::Clear() {
 }
 
 DCMElem* DCMElemList::FindElem(uint16_t group, uint16_t element) noexcept {
-    const auto found = groupIndex_.find(group);
-    if (found == groupIndex_.end()) {
+    const DCMGroupList* found = groupIndex_.Find(group);
+    if (found == nullptr) {
         return nullptr;
     }
-    for (const auto& e : found->second->elements) {
-        if (e->element == element) {
-            return e.get();
+    for (const DCMElemSlot& slot : found->elements) {
+        if (slot.elem->element == element) {
+            return slot.elem.get();
         }
     }
     return nullptr;

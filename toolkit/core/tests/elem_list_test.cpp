@@ -1,5 +1,6 @@
 #include "dcm/core/elem_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -225,6 +226,35 @@ TEST(ElemList, ClearEmptiesAndReopens) {
     EXPECT_EQ(list.encodedLength(), 0u);
     EXPECT_EQ(list.Pop(), nullptr);
     EXPECT_TRUE(push(list, elemOfLength(0x0008, 0x0060, 2)));
+}
+
+TEST(ElemList, ThousandsOfGroupsAreFoundAndDrainInOrder) {
+    DCMElemList list;
+    std::mt19937 rng(3);
+    std::vector<uint32_t> tags;
+    for (int i = 0; i < 5000; ++i) {
+        const auto group = static_cast<uint16_t>(rng() % 3000 * 2 + 2);
+        const auto element = static_cast<uint16_t>(rng() % 50 + 1);
+        tags.push_back((static_cast<uint32_t>(group) << 16) | element);
+        ASSERT_TRUE(push(list, elemOfLength(group, element, 2)));
+    }
+    for (uint32_t tag : tags) {
+        DCMElem* found = list.FindElem(static_cast<uint16_t>(tag >> 16), tag & 0xFFFF);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->tag(), tag);
+    }
+    EXPECT_EQ(list.FindElem(0x0001, 0x0001), nullptr);
+
+    std::vector<uint32_t> popped = drainTags(list);
+    std::vector<uint32_t> expected = tags;
+    for (uint32_t tag : tags) {
+        expected.push_back(tag & 0xFFFF0000u);  // one group length per group
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end(),
+                               [](uint32_t a, uint32_t b) { return a == b && (a & 0xFFFF) == 0; }),
+                   expected.end());
+    EXPECT_EQ(popped, expected);
 }
 
 // The array-backed heap must give exactly the order of the sift over list

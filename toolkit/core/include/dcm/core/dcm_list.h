@@ -9,6 +9,7 @@
 // relied on (equal tags pop in a fixed order).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -48,7 +49,13 @@ public:
     void RemoveAll() noexcept { values_.clear(); }
 
     // Makes room so that the next `extra` appends or pushes cannot fail.
-    void Reserve(uint32_t extra) { values_.reserve(values_.size() + extra); }
+    // Grows geometrically, so reserving before every push stays cheap.
+    void Reserve(uint32_t extra) {
+        const size_t wanted = values_.size() + extra;
+        if (wanted > values_.capacity()) {
+            values_.reserve(std::max(wanted, 2 * values_.capacity()));
+        }
+    }
 
     // Appends, then sifts up while less(value, parent).
     template <typename Less>

@@ -15,29 +15,61 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "dcm/core/dcm_list.h"
 #include "dcm/core/elem.h"
 
 namespace dcm {
 
+// An element in its group's heap, with its tag kept beside it so that heap
+// steps compare without following the pointer.
+struct DCMElemSlot {
+    uint32_t tag;
+    std::unique_ptr<DCMElem> elem;
+};
+
+// Strict tag order: group, then element, unsigned.
+[[nodiscard]] inline bool elemLess(const DCMElemSlot& a, const DCMElemSlot& b) noexcept {
+    return a.tag < b.tag;
+}
+
 // One group of a list: a heap of its elements by element number.
 struct DCMGroupList {
     explicit DCMGroupList(uint16_t g) : group(g) {}
 
-    DCMList<std::unique_ptr<DCMElem>> elements;
+    DCMList<DCMElemSlot> elements;
     uint16_t group;
     uint32_t encodedLength = 0;        // implicit-VR bytes of the group's elements
     uint32_t explicitExtra = 0;        // 4 for each of its own long-form elements
     DCMElem* lengthElement = nullptr;  // made when the group was taken for popping; not owned
 };
 
-// Strict tag order of two elements: group, then element, unsigned.
-[[nodiscard]] inline bool elemLess(const std::unique_ptr<DCMElem>& a,
-                                   const std::unique_ptr<DCMElem>& b) noexcept {
-    return a->tag() < b->tag();
-}
+// A group in the group heap, with its number beside it.
+struct DCMGroupSlot {
+    uint16_t group;
+    std::unique_ptr<DCMGroupList> list;
+};
+
+// Group number -> group, an open-addressing table that stays small for the
+// few groups of a sequence item and fast for tens of thousands of groups.
+class DCMGroupIndex {
+public:
+    [[nodiscard]] DCMGroupList* Find(uint16_t group) const noexcept;
+    // Throws std::bad_alloc (the index is unchanged then).
+    void Insert(uint16_t group, DCMGroupList* list);
+    void Clear() noexcept;
+
+private:
+    struct Entry {
+        uint16_t group = 0;
+        DCMGroupList* list = nullptr;  // nullptr: free
+    };
+    void Rehash(size_t capacity);
+
+    std::vector<Entry> entries_;
+    size_t used_ = 0;
+};
 
 class DCMElemList {
 public:
@@ -78,7 +110,7 @@ public:
 private:
     bool Seal();
 
-    DCMList<std::unique_ptr<DCMGroupList>> groupHeap_;
+    DCMList<DCMGroupSlot> groupHeap_;
     std::unique_ptr<DCMGroupList> drainGroup_;
     DCMGroupList* currentGroup_ = nullptr;
     DCMElem* lastElement_ = nullptr;
@@ -88,7 +120,7 @@ private:
     // Groups in the order of their first element, until sealing.
     DCMList<std::unique_ptr<DCMGroupList>> pushOrder_;
     // Group number -> its group in pushOrder_ (at most one per number).
-    std::unordered_map<uint16_t, DCMGroupList*> groupIndex_;
+    DCMGroupIndex groupIndex_;
     bool explicitGroupLengths_ = false;
 };
 
