@@ -211,6 +211,22 @@ TEST_F(Callback, VRCodesAndNamesFromUnusualRows) {
     EXPECT_EQ(name[DCM_NAME_BUFFER_SIZE], '#');  // nothing written past the buffer
 }
 
+#ifdef DICTDB_HAVE_TOOLKIT
+TEST_F(Callback, ToolkitAsksThroughTheRegisteredCallback) {
+    load(bundledDictionary());
+    const DCMLookupCallback callback = &DictLookupCallback;
+    ASSERT_EQ(DCM_SetLookupCallback(callback), 0);
+    std::array<char, DCM_NAME_BUFFER_SIZE> name{};
+    VRCode vr = 0;
+    ASSERT_EQ(DCM_LookupTag(0x00100010, name.data(), &vr), 0);
+    EXPECT_STREQ(name.data(), "Patient's Name");
+    EXPECT_EQ(vr, 0x504E);
+    ASSERT_EQ(DCM_LookupTag(0x60023000, name.data(), &vr), 0);
+    EXPECT_STREQ(name.data(), "Overlay Data");
+    EXPECT_EQ(vr, 0x4F57);
+}
+#endif
+
 TEST(CallbackWithoutDictionary, ReportsNotFound) {
     ASSERT_EQ(CDCMDictFun::GetDictionary(), nullptr);
     VRCode vr = 7;
