@@ -1,11 +1,15 @@
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dcm/core/elem_list.h"
+#include "dcm/core/handles.h"
 #include "dcm/core/toolkit.h"
 #include "dcm/core/vr.h"
 #include "dcm/dcm_api.h"
@@ -307,6 +311,42 @@ TEST_F(ApiTest, SequenceItems) {
     none = DCMHandle{0, nullptr};
     EXPECT_EQ(DCM_GetSQItem(&plain, 0, &none), 1114);
     EXPECT_EQ(DCM_DestroyElem(&plain), 0);
+}
+
+TEST_F(ApiTest, WithoutCallbackTheToolkitDictionaryAnswers) {
+    const std::string path = testing::TempDir() + "core_api_dict.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{0x0010, 0x0010, \"PN\", \"Patients Name\"}\n", f);
+    std::fclose(f);
+    dcm::DCMDict& dict = dcm::toolkitDictionary();
+    ASSERT_TRUE(dict.Load(path.c_str()));
+    std::remove(path.c_str());
+
+    EXPECT_TRUE(dcm::isReady());
+    VRCode vr = 0;
+    char name[DCM_NAME_BUFFER_SIZE] = "junk";
+    EXPECT_EQ(DCM_LookupTag(0x00100010, name, &vr), 0);
+    EXPECT_EQ(vr, dcm::vr::PN);
+    EXPECT_STREQ(name, "Patients Name");
+    EXPECT_EQ(DCM_LookupTag(0x00100011, name, &vr), 0);
+    EXPECT_EQ(vr, dcm::vr::UN);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(dcm::lookupVR(0x0010, 0x0010), dcm::vr::PN);
+
+    // A registered callback wins over the table.
+    ready();
+    EXPECT_EQ(DCM_LookupTag(0x00100011, name, &vr), 0);
+    EXPECT_EQ(vr, 0);
+
+    dict.DestroyTable();
+    EXPECT_FALSE(dict.loaded());
+}
+
+TEST(Guard, MapsExceptionsToStatuses) {
+    EXPECT_EQ(dcm::guard([]() -> dcm::Status { throw std::bad_alloc(); }), 3);
+    EXPECT_EQ(dcm::guard([]() -> dcm::Status { throw std::runtime_error("x"); }), 1);
+    EXPECT_EQ(dcm::guard([] { return dcm::Status::NoSQElem; }), 1114);
 }
 
 }  // namespace

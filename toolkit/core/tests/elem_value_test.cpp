@@ -22,8 +22,12 @@ struct CountCase {
     uint32_t count;
 };
 
+// Printed with backslashes spelled out, so that test names stay plain.
 std::ostream& operator<<(std::ostream& os, const CountCase& c) {
-    return os << '"' << c.text << "\" -> " << c.count;
+    for (const char* p = c.text; *p != '\0'; ++p) {
+        os << (*p == '\\' ? "_bs_" : *p == ' ' ? "_sp_" : std::string(1, *p));
+    }
+    return os << "_counts_" << c.count;
 }
 
 constexpr CountCase kCountCases[] = {
