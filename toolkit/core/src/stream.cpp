@@ -72,25 +72,36 @@ bool DCMStream::ReadExact(uint8_t* destination, uint32_t n) {
             return false;  // nothing has been taken
         }
     }
+    take(destination, n);
+    return true;
+}
+
+bool DCMStream::Skip(uint32_t n) {
+    return ReadExact(nullptr, n);
+}
+
+void DCMStream::take(uint8_t* destination, uint32_t n) {
     uint32_t remaining = n;
     while (remaining > 0) {
         DCMChunk& chunk = readQueue_.front();
         const uint32_t left = chunk.capacity - chunk.used;
-        if (left >= remaining && left > 0) {
-            std::memcpy(destination, chunk.data + chunk.used, remaining);
+        if (left >= remaining) {
+            if (destination != nullptr) {
+                std::memcpy(destination, chunk.data + chunk.used, remaining);
+            }
             chunk.used += remaining;
             remaining = 0;
         } else {
-            if (left > 0) {
+            // Copy what the chunk still has (nothing when used up) and drop it.
+            if (left > 0 && destination != nullptr) {
                 std::memcpy(destination, chunk.data + chunk.used, left);
                 destination += left;
-                remaining -= left;
             }
+            remaining -= left;
             readQueue_.pop_front();
         }
     }
     buffered_ -= n;
-    return true;
 }
 
 DCMStream& DCMStream::ReadU8(uint8_t& out) {

@@ -105,6 +105,18 @@ TEST(Stream, ReadExactTakesAllOrNothing) {
     EXPECT_EQ(std::memcmp(out, "abc", 3), 0);
 }
 
+TEST(Stream, SkipDiscardsAllOrNothingAcrossChunks) {
+    RecordingStream stream(Bytes().fill(1500, 1).text("XY").vec());
+    EXPECT_FALSE(stream.Skip(0));
+    EXPECT_FALSE(stream.Skip(1503));
+    ASSERT_TRUE(stream.Skip(1024));
+    ASSERT_TRUE(stream.Skip(476));
+    uint8_t out[2] = {};
+    ASSERT_TRUE(stream.ReadExact(out, 2));
+    EXPECT_EQ(std::memcmp(out, "XY", 2), 0);
+    EXPECT_EQ(stream.Available(), 0u);
+}
+
 TEST(Stream, FillAsksAtMost1024BytesPerRawRead) {
     RecordingStream stream(Bytes().fill(3000, 1).vec());
     uint8_t out[2500];

@@ -54,6 +54,8 @@ public:
     bool ReadAhead(uint32_t n);
     // Copies exactly n bytes or takes nothing (false; also for n = 0).
     [[nodiscard]] bool ReadExact(uint8_t* destination, uint32_t n);
+    // ReadExact without a destination: discards exactly n bytes or nothing.
+    [[nodiscard]] bool Skip(uint32_t n);
 
     // Missing bytes read as 0; these report no failure.
     DCMStream& ReadU8(uint8_t& out);
@@ -78,6 +80,9 @@ protected:
 
 private:
     void appendWriteChunk(uint32_t capacity);
+    // Takes n buffered bytes from the read queue, copying them when
+    // destination is not null.
+    void take(uint8_t* destination, uint32_t n);
 
     uint32_t blockSize_ = kDefaultBlockSize;
     int readOrder_ = kLittleEndian;
