@@ -10,16 +10,16 @@
 namespace tarvex::ui {
 namespace {
 
-struct Run {
+struct ProcessRun {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run run(const QString& program, const QStringList& args) {
+ProcessRun run(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
-    Run result;
+    ProcessRun result;
     if (!process.waitForFinished(90'000)) {
         process.kill();
         process.waitForFinished(5'000);
@@ -39,12 +39,12 @@ TEST(BatchTest, PdfHoldsTheReportText) {
         GTEST_SKIP() << "data/SRParser.xsl is not in the tree yet";
     }
     const QString pdf = testing::scratchDir() + QStringLiteral("/sample.pdf");
-    const Run made =
+    const ProcessRun made =
         run(kProgram, {QStringLiteral("--ini"), testing::iniPath(), QStringLiteral("--pdf"), pdf,
                        testing::sourcePath(QStringLiteral("data/samples/sample-sr.dcm"))});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
-    const Run text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const ProcessRun text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
     EXPECT_TRUE(text.out.contains(QStringLiteral("Imaging Measurement Report")))
         << text.out.left(2000).toStdString();
@@ -58,7 +58,7 @@ TEST(BatchTest, FileThatFailsToOpenEndsTheProgramAfterItsMessage) {
     file.close();
     const QString pdf = testing::scratchDir() + QStringLiteral("/never.pdf");
 
-    const Run failed = run(
+    const ProcessRun failed = run(
         kProgram, {QStringLiteral("--ini"), testing::iniPath(), QStringLiteral("--pdf"), pdf, bad});
     EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
     EXPECT_TRUE(failed.err.contains(QStringLiteral("Read Dicom SR File error - ")))
@@ -67,11 +67,11 @@ TEST(BatchTest, FileThatFailsToOpenEndsTheProgramAfterItsMessage) {
 }
 
 TEST(BatchTest, VersionAndUsage) {
-    const Run version = run(kProgram, {QStringLiteral("--version")});
+    const ProcessRun version = run(kProgram, {QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.trimmed(), QStringLiteral("Tarvex Version 1.0"));
 
-    const Run wrong = run(kProgram, {QStringLiteral("--pdf")});
+    const ProcessRun wrong = run(kProgram, {QStringLiteral("--pdf")});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("Usage: tarvex"))) << wrong.err.toStdString();
 }

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,19 @@ namespace {
 
 using testing::loadAndWait;
 using testing::pageText;
+
+// True when every pixel has one colour (nothing painted yet).
+bool isBlank(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (rgb.pixel(x, y) != rgb.pixel(0, 0)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 struct ReportCase {
     const char* name;
@@ -67,9 +82,18 @@ TEST_P(FrameReportTest, OpensReportThroughTheWindow) {
     EXPECT_EQ(stored.value(QStringLiteral("Recent File List/File1")).toString(),
               QFileInfo(path).absoluteFilePath());
 
-    // A picture of what the user sees, for the record.
-    const QImage shot = frame.grab().toImage();
+    // A picture of what the user sees, for the record. The browser paints its first frame a
+    // little after the load: grab until the report shows (bounded).
+    QImage shot;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        shot = frame.grab().toImage();
+        if (!isBlank(frame.view()->grab().toImage())) {
+            break;
+        }
+        QTest::qWait(100);
+    }
     ASSERT_FALSE(shot.isNull());
+    EXPECT_FALSE(isBlank(frame.view()->grab().toImage())) << "the report was never painted";
     EXPECT_TRUE(shot.save(testing::scratchDir() + QStringLiteral("/window.png")));
     if (const QString keep = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR"); !keep.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(keep).filePath(QString::fromLatin1(c.name) + ".png")));
@@ -101,7 +125,7 @@ TEST(FrameTest, FailedOpenKeepsThePreviousDocumentAndList) {
 
     CMainFrame frame;
     const QStringList before = frame.recentFiles().files();
-    testing::takeMessages();
+    static_cast<void>(testing::takeMessages());
     EXPECT_FALSE(frame.openDocument(notDicom));
     const std::vector<std::string> messages = testing::takeMessages();
     ASSERT_EQ(messages.size(), 1U);
@@ -150,6 +174,10 @@ TEST(FrameTest, DroppedFileIsOpenedByTheDocument) {
     const QString sample = testing::sourcePath(QStringLiteral("data/samples/sample-sr.dcm"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(sample)});
+    // As a drag from a file manager arrives: the frame must accept the entry to get the drop.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     ASSERT_TRUE(loadAndWait(frame.view(), [&] { QCoreApplication::sendEvent(&frame, &drop); }));
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("sample-sr.dcm - Tarvex"));

@@ -63,7 +63,7 @@ protected:
     void SetUp() override { original = app::readSettings(); }
     void TearDown() override {
         app::applySettings(original);
-        testing::takeMessages();
+        static_cast<void>(testing::takeMessages());
     }
     app::ReportSettings original;
 };
