@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include <libxml/dict.h>
 #include <libxml/xmlmemory.h>
 
 #include "xml_text.h"
@@ -129,8 +130,29 @@ void Converter::addText(xmlNodePtr parent, const std::string& text) {
 }
 
 void Converter::addIndent(xmlNodePtr parent, int tabs) {
+    // Indentation repeats at every element: with a dictionary on the
+    // document its text is shared (libxml2 does not free text it finds in
+    // the dictionary), one entry per depth.
+    const auto depth = static_cast<std::size_t>(tabs);
+    if (doc_->dict != nullptr) {
+        if (indents_.size() <= depth) {
+            indents_.resize(depth + 1, nullptr);
+        }
+        if (indents_[depth] == nullptr) {
+            std::string text(1, '\n');
+            text.append(depth, '\t');
+            indents_[depth] =
+                xmlDictLookup(doc_->dict, xstr(text.c_str()), static_cast<int>(text.size()));
+        }
+        xmlNodePtr node = indents_[depth] != nullptr ? xmlNewDocText(doc_, nullptr) : nullptr;
+        if (node != nullptr) {
+            node->content = const_cast<xmlChar*>(indents_[depth]);
+            xmlAddChild(parent, node);
+            return;
+        }
+    }
     text_.assign(1, '\n');
-    text_.append(static_cast<std::size_t>(tabs), '\t');
+    text_.append(depth, '\t');
     addText(parent, text_);
 }
 
@@ -161,7 +183,11 @@ const Converter::DictEntry& Converter::lookup(uint32_t tag, DictEntry& failed) {
         return failed;
     }
     name[DCM_NAME_BUFFER_SIZE - 1] = '\0';
-    DictEntry entry{elementName(name, tag), vr};
+    DictEntry entry{elementName(name, tag), vr, nullptr};
+    if (doc_->dict != nullptr) {
+        entry.shared = xmlDictLookup(doc_->dict, xstr(entry.name.c_str()),
+                                     static_cast<int>(entry.name.size()));
+    }
     return names_.emplace(tag, std::move(entry)).first->second;
 }
 
@@ -267,7 +293,12 @@ int Converter::sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level) 
 void Converter::convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level) {
     DictEntry failed;
     const DictEntry& entry = lookup(tag, failed);
-    xmlNodePtr node = xmlNewDocNode(doc_, nullptr, xstr(entry.name.c_str()), nullptr);
+    // A name from the document's dictionary is taken as it is (libxml2 does
+    // not free names its dictionary owns).
+    xmlNodePtr node =
+        entry.shared != nullptr
+            ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(entry.shared), nullptr)
+            : xmlNewDocNode(doc_, nullptr, xstr(entry.name.c_str()), nullptr);
     if (node == nullptr) {
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <libxml/tree.h>
 
@@ -36,6 +37,7 @@ private:
     struct DictEntry {
         std::string name;
         VRCode vr = 0;
+        const xmlChar* shared = nullptr;  // the name in the document's dictionary
     };
 
     void convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level);
@@ -56,6 +58,7 @@ private:
     MessageText& messages_;
     TextDecoder decoder_;
     std::unordered_map<uint32_t, DictEntry> names_;
+    std::vector<const xmlChar*> indents_;  // "\n" + tabs per depth, in the dictionary
     std::string raw_;
     std::string text_;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace xmlconv {
 
@@ -185,26 +186,28 @@ std::string elementName(std::string_view dictName, uint32_t tag) {
 
 namespace {
 
-constexpr std::array<uint16_t, 256> makeHexTable() {
-    std::array<uint16_t, 256> t{};
+struct HexPair {
+    char c[2];
+};
+
+constexpr std::array<HexPair, 256> makeHexTable() {
+    std::array<HexPair, 256> t{};
     constexpr char digits[] = "0123456789ABCDEF";
     for (unsigned i = 0; i < 256; ++i) {
-        // Stored so that a little- or big-endian 16-bit store is not needed:
-        // the two characters are written separately below.
-        t[i] = static_cast<uint16_t>((digits[i >> 4] << 8) | digits[i & 0xF]);
+        t[i] = HexPair{{digits[i >> 4], digits[i & 0xF]}};
     }
     return t;
 }
 
-constexpr std::array<uint16_t, 256> kHex = makeHexTable();
+constexpr std::array<HexPair, 256> kHex = makeHexTable();
 
 }  // namespace
 
 void hexEncode(const unsigned char* in, std::size_t n, char* out) noexcept {
+    // Front to back: when the input sits in the upper half of out, byte i is
+    // read before the writes of pair i reach it.
     for (std::size_t i = 0; i < n; ++i) {
-        const uint16_t pair = kHex[in[i]];
-        out[2 * i] = static_cast<char>(pair >> 8);
-        out[2 * i + 1] = static_cast<char>(pair & 0xFF);
+        std::memcpy(out + 2 * i, kHex[in[i]].c, 2);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "xml_writer.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,37 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
+
+constexpr std::array<bool, 256> specials(bool attribute) {
+    std::array<bool, 256> t{};
+    t['&'] = t['<'] = t['>'] = t['\r'] = true;
+    if (attribute) {
+        t['"'] = t['\n'] = t['\t'] = true;
+    }
+    return t;
+}
+
+constexpr std::array<bool, 256> kTextSpecial = specials(false);
+constexpr std::array<bool, 256> kAttributeSpecial = specials(true);
+
+std::string_view escapeOf(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '\r':
+            return "&#13;";
+        case '"':
+            return "&quot;";
+        case '\n':
+            return "&#10;";
+        default:
+            return "&#9;";
+    }
+}
 
 class Output {
 public:
@@ -31,43 +63,24 @@ public:
     }
 
     // Text content: & < > and carriage return are escaped (a carriage return
-    // would otherwise be read back as a line feed).
+    // would otherwise be read back as a line feed); in attribute values also
+    // the quote, line feed and tab. Runs without such characters are copied
+    // whole.
     void text(std::string_view s, bool attribute) {
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const char* esc = nullptr;
-            switch (s[i]) {
-                case '&':
-                    esc = "&amp;";
-                    break;
-                case '<':
-                    esc = "&lt;";
-                    break;
-                case '>':
-                    esc = "&gt;";
-                    break;
-                case '\r':
-                    esc = "&#13;";
-                    break;
-                case '"':
-                    esc = attribute ? "&quot;" : nullptr;
-                    break;
-                case '\n':
-                    esc = attribute ? "&#10;" : nullptr;
-                    break;
-                case '\t':
-                    esc = attribute ? "&#9;" : nullptr;
-                    break;
-                default:
-                    break;
+        const auto& special = attribute ? kAttributeSpecial : kTextSpecial;
+        const char* p = s.data();
+        const char* end = p + s.size();
+        while (p < end) {
+            const char* run = p;
+            while (p < end && !special[static_cast<unsigned char>(*p)]) {
+                ++p;
             }
-            if (esc != nullptr) {
-                put(s.substr(start, i - start));
-                put(esc);
-                start = i + 1;
+            put(std::string_view(run, static_cast<std::size_t>(p - run)));
+            if (p < end) {
+                put(escapeOf(*p));
+                ++p;
             }
         }
-        put(s.substr(start));
     }
 
     [[nodiscard]] bool finish() {
