@@ -126,7 +126,7 @@ public:
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     // Each sequence level is two content levels: the sequence's items and the item's elements.
-    [[nodiscard]] bool tooDeep() const { return depth_ > 2 * kMaxNestingDepth + 2; }
+    [[nodiscard]] bool tooDeep() const { return depth_ > 2 * kMaxNestingDepth; }
 
 private:
     int& depth_;

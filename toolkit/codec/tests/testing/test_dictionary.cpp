@@ -80,7 +80,8 @@ std::vector<std::string> QuotedFields(const std::string& line) {
 bool RegisterBundledDictionary(std::string* reason) {
     static bool done = false;
     if (done) {
-        return true;
+        // Other tests in the process may have registered their own callback since.
+        return DCM_SetLookupCallback(&Lookup) == 0;
     }
     const std::filesystem::path path =
         std::filesystem::path(TARVEX_SOURCE_DIR) / "data" / "dicom-dictionary.txt";

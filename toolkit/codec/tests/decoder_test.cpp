@@ -1,0 +1,344 @@
+// The decoder family on small hand-built data sets: the transfer-syntax switch after the meta
+// group, sequences and items in both length forms, encapsulated pixel data, header forms, the
+// virtual steps, and the sound answers to bad data (lengths, truncation, depth).
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dcm/codec/association.h"
+#include "dcm/core/toolkit.h"
+#include "dcm/dcm_api.h"
+#include "testing/describe.h"
+#include "testing/dicom_bytes.h"
+#include "testing/test_dictionary.h"
+
+#include <zlib.h>
+
+namespace {
+
+using codec_testing::DataSet;
+using codec_testing::kUndefined;
+using codec_testing::MakeFile;
+using Form = DataSet::Form;
+using Lines = std::vector<std::string>;
+using namespace std::string_literals;
+
+std::string Hex(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", c);
+        out += h;
+    }
+    return out;
+}
+
+class DecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        ASSERT_TRUE(codec_testing::RegisterBundledDictionary(&reason)) << reason;
+        (void)association_.SetDictionary(&dcm::toolkitDictionary(), false);
+    }
+
+    // Decodes a data set (no preamble) in the given starting kind; true on success.
+    bool Decode(const std::vector<uint8_t>& bytes, dcm::TransferSyntaxKind kind) {
+        list_ = std::make_unique<dcm::DCMElemList>();
+        dcm::DCMMemoryStream stream(const_cast<uint8_t*>(bytes.data()),
+                                    static_cast<uint32_t>(bytes.size()), dcm::kLittleEndian);
+        return association_.DecodeDataSet(stream, list_.get(), kind);
+    }
+    // Reads a whole file from memory as DCM_ReadMemory does.
+    bool Read(const std::vector<uint8_t>& file) {
+        list_ = association_.ReadMemory(file);
+        return list_ != nullptr;
+    }
+    Lines Described() { return codec_testing::Describe(*list_); }
+
+    dcm::DCMAssociation association_;
+    std::unique_ptr<dcm::DCMElemList> list_;
+};
+
+// --- The switch after the meta group ---
+
+struct SwitchCase {
+    const char* name;
+    std::string uidValue;  // (0002,0010) value bytes, padding included
+    Form body;             // how the data set after the meta group is written
+    bool decodes;
+};
+
+std::ostream& operator<<(std::ostream& os, const SwitchCase& c) {
+    return os << c.name;
+}
+
+class TransferSyntaxSwitch : public DecoderTest,
+                             public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(TransferSyntaxSwitch, ReadsTheDataSetInTheNamedKind) {
+    const SwitchCase& c = GetParam();
+    DataSet body(c.body);
+    body.elem(0x0010, 0x0010, "PN", "Doe^John")
+        .elem(0x0028, 0x0010, "US",
+              c.body == Form::ExplicitBE ? std::vector<uint8_t>{0x02, 0x01}
+                                         : std::vector<uint8_t>{0x01, 0x02});
+    ASSERT_EQ(Read(MakeFile(c.uidValue, body.bytes())), c.decodes);
+    if (!c.decodes) {
+        return;
+    }
+    const Lines lines = Described();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "0010,0010 PN 8 " + Hex("Doe^John"));
+    // Values keep the byte order they had in the data.
+    EXPECT_EQ(lines[3], c.body == Form::ExplicitBE ? "0028,0010 US 2 0201" : "0028,0010 US 2 0102");
+}
+
+const SwitchCase kSwitchCases[] = {
+    {"implicit", "1.2.840.10008.1.2\0"s, Form::Implicit, true},
+    {"explicit_le", "1.2.840.10008.1.2.1\0"s, Form::ExplicitLE, true},
+    {"explicit_be", "1.2.840.10008.1.2.2\0"s, Form::ExplicitBE, true},
+    {"space_padded", "1.2.840.10008.1.2 ", Form::Implicit, true},
+    {"jpeg_baseline_reads_explicit_le", "1.2.840.10008.1.2.4.50", Form::ExplicitLE, true},
+    {"two_spaces", "1.2.840.10008.1.2  ", Form::Implicit, false},
+    {"unknown_uid", "1.2.3.4", Form::ExplicitLE, false},
+    {"sixty_four_bytes", std::string(64, '1'), Form::ExplicitLE, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TransferSyntaxSwitch, ::testing::ValuesIn(kSwitchCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(DecoderTest, WithoutTransferSyntaxTheStartingKindHolds) {
+    DataSet body(Form::Implicit);
+    body.elem(0x0008, 0x0060, "CS", "SR").elem(0x0010, 0x0010, "PN", "A^B ");
+    ASSERT_TRUE(Decode(body.bytes(), dcm::TS_IMPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"0008,0060 CS 2 " + Hex("SR"), "0010,0010 PN 4 " + Hex("A^B ")}));
+}
+
+TEST_F(DecoderTest, MetaElementsAfterTheTransferSyntaxDoNotSwitch) {
+    DataSet meta(Form::ExplicitLE);
+    meta.elem(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2\0", 18))
+        .elem(0x0002, 0x0013, "SH", "IMPL");
+    DataSet body(Form::Implicit);
+    body.elem(0x0008, 0x0060, "CS", "SR");
+    std::vector<uint8_t> bytes = meta.bytes();
+    bytes.insert(bytes.end(), body.bytes().begin(), body.bytes().end());
+    ASSERT_TRUE(Decode(bytes, dcm::TS_EXPLICIT_LE));
+    const Lines lines = Described();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "0002,0013 SH 4 " + Hex("IMPL"));
+    EXPECT_EQ(lines[2], "0008,0060 CS 2 " + Hex("SR"));
+}
+
+// --- Sequences, items, pixel data ---
+
+DataSet NestedSequence(bool definedLengths) {
+    DataSet inner(Form::ExplicitLE);
+    inner.elem(0x0008, 0x0100, "SH", "CODE");
+    DataSet item(Form::ExplicitLE);
+    if (definedLengths) {
+        item.item(inner.size()).raw(inner.bytes());
+    } else {
+        item.item().raw(inner.bytes()).itemEnd();
+    }
+    DataSet ds(Form::ExplicitLE);
+    if (definedLengths) {
+        ds.header(0x0040, 0xA043, "SQ", item.size() * 2).raw(item.bytes()).raw(item.bytes());
+    } else {
+        ds.header(0x0040, 0xA043, "SQ", kUndefined)
+            .raw(item.bytes())
+            .raw(item.bytes())
+            .sequenceEnd();
+    }
+    ds.elem(0x0040, 0xA160, "UT", "text");
+    return ds;
+}
+
+TEST_F(DecoderTest, DefinedAndUndefinedLengthSequencesDecodeAlike) {
+    const Lines expected = {"0040,a043 SQ SQ",
+                            "- item",
+                            "  0008,0100 SH 4 " + Hex("CODE"),
+                            "- item",
+                            "  0008,0100 SH 4 " + Hex("CODE"),
+                            "0040,a160 UT 4 " + Hex("text")};
+    ASSERT_TRUE(Decode(NestedSequence(false).bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), expected);
+    ASSERT_TRUE(Decode(NestedSequence(true).bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), expected);
+}
+
+TEST_F(DecoderTest, EmptySequenceHasNoValueAndNoItems) {
+    DataSet ds(Form::ExplicitLE);
+    ds.header(0x0040, 0xA730, "SQ", 0).elem(0x0040, 0xA160, "UT", "x ");
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"0040,a160 UT 2 " + Hex("x "), "0040,a730 SQ SQ"}));
+}
+
+TEST_F(DecoderTest, TopLevelDelimiterEndsTheDataSetAndGroupLengthsAreDropped) {
+    DataSet ds(Form::ExplicitLE);
+    ds.elem(0x0008, 0x0000, "UL", std::vector<uint8_t>{10, 0, 0, 0})
+        .elem(0x0008, 0x0060, "CS", "SR")
+        .sequenceEnd()
+        .elem(0x0010, 0x0010, "PN", "After^Delimiter");
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"0008,0060 CS 2 " + Hex("SR")}));
+}
+
+TEST_F(DecoderTest, EncapsulatedPixelDataBecomesOneItemPerFragment) {
+    DataSet ds(Form::ExplicitLE);
+    ds.header(0x7FE0, 0x0010, "OB", kUndefined)
+        .item(0)
+        .item(4)
+        .raw("abcd")
+        .item(2)
+        .raw("ef")
+        .sequenceEnd();
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"7fe0,0010 OB SQ", "- item", "  fffe,e000 -- 0 ", "- item",
+                                  "  fffe,e000 -- 4 " + Hex("abcd"), "- item",
+                                  "  fffe,e000 -- 2 " + Hex("ef")}));
+
+    DataSet cut(Form::ExplicitLE);
+    cut.header(0x7FE0, 0x0010, "OB", kUndefined).item(0).item(4).raw("abcd");
+    EXPECT_FALSE(Decode(cut.bytes(), dcm::TS_EXPLICIT_LE)) << "no sequence delimitation";
+}
+
+TEST_F(DecoderTest, UnknownVRWithUndefinedLengthHoldsImplicitContent) {
+    // A private sequence written as UN: its items are implicit VR little endian.
+    DataSet content(Form::Implicit);
+    content.item().elem(0x0008, 0x0100, "SH", "CODE").itemEnd().sequenceEnd();
+    DataSet ds(Form::ExplicitLE);
+    ds.header(0x0029, 0x1010, "UN", kUndefined)
+        .raw(content.bytes())
+        .elem(0x0029, 0x1020, "LO", "next");
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"0029,1010 UN SQ", "- item", "  0008,0100 SH 4 " + Hex("CODE"),
+                                  "0029,1020 LO 4 " + Hex("next")}));
+}
+
+TEST_F(DecoderTest, HeaderFormFollowsTheVR) {
+    DataSet ds(Form::ExplicitLE);
+    ds.elem(0x0008, 0x0119, "UC", "long code")  // newer long-form VR: 32-bit length
+        .elem(0x0009, 0x0010, "ZZ", "ab")       // unknown VR: 16-bit length
+        .elem(0x0010, 0x0010, "PN", "X");
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"0008,0119 UC 9 " + Hex("long code"),
+                                  "0009,0010 ZZ 2 " + Hex("ab"), "0010,0010 PN 1 " + Hex("X")}));
+}
+
+TEST_F(DecoderTest, ImplicitValueThatTheDictionaryCallsASequenceButHoldsNoItemStaysAValue) {
+    DataSet ds(Form::Implicit);
+    ds.elem(0x0040, 0xA170, "SQ", "NAMED TYPE").elem(0x0040, 0xA160, "UT", "text");
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_IMPLICIT_LE));
+    EXPECT_EQ(Described(),
+              (Lines{"0040,a160 UT 4 " + Hex("text"), "0040,a170 UN 10 " + Hex("NAMED TYPE")}));
+}
+
+// A derived association replaces one step; nested content reaches it through the virtual table.
+class CountingAssociation : public dcm::DCMAssociation {
+public:
+    bool DecodeExplicitContent(dcm::DCMStream& stream, dcm::DCMElemList* list) override {
+        ++calls;
+        return DCMAssociation::DecodeExplicitContent(stream, list);
+    }
+    int calls = 0;
+};
+
+TEST_F(DecoderTest, NestedContentGoesThroughTheVirtualStep) {
+    CountingAssociation counting;
+    const auto bytes = NestedSequence(false).bytes();
+    dcm::DCMMemoryStream stream(const_cast<uint8_t*>(bytes.data()),
+                                static_cast<uint32_t>(bytes.size()), dcm::kLittleEndian);
+    dcm::DCMElemList list;
+    ASSERT_TRUE(counting.DecodeDataSet(stream, &list, dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(counting.calls, 3);  // the sequence's content and each of its two items
+}
+
+// --- Bad data ---
+
+TEST_F(DecoderTest, LengthBeyondTheDataFailsBeforeAllocating) {
+    DataSet ds(Form::ExplicitLE);
+    ds.elem(0x0008, 0x0060, "CS", "SR").header(0x7FE0, 0x0010, "OB", 0xC0000000u).raw("xx");
+    EXPECT_FALSE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    DataSet item(Form::ExplicitLE);
+    item.header(0x0040, 0xA730, "SQ", kUndefined).item(0x7FFFFFF0u).raw("abcd");
+    EXPECT_FALSE(Decode(item.bytes(), dcm::TS_EXPLICIT_LE));
+}
+
+TEST_F(DecoderTest, CutOffHeaderMakesNoElementAndKeepsThoseBefore) {
+    DataSet ds(Form::ExplicitLE);
+    ds.elem(0x0008, 0x0060, "CS", "SR").u16(0x0010).u16(0x0010).raw("PN");  // 6 of 8 bytes
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"0008,0060 CS 2 " + Hex("SR")}));
+
+    DataSet longForm(Form::ExplicitLE);
+    longForm.elem(0x0008, 0x0060, "CS", "SR").u16(0x0040).u16(0xA160).raw("UT").u16(0).u16(4);
+    ASSERT_TRUE(Decode(longForm.bytes(), dcm::TS_EXPLICIT_LE));  // 10 of 12 bytes
+    EXPECT_EQ(Described(), (Lines{"0008,0060 CS 2 " + Hex("SR")}));
+}
+
+std::vector<uint8_t> Nested(int levels) {
+    DataSet ds(Form::ExplicitLE);
+    for (int i = 0; i < levels; ++i) {
+        ds.header(0x0040, 0xA730, "SQ", kUndefined).item();
+    }
+    ds.elem(0x0040, 0xA160, "UT", "leaf");
+    for (int i = 0; i < levels; ++i) {
+        ds.itemEnd().sequenceEnd();
+    }
+    return ds.bytes();
+}
+
+TEST_F(DecoderTest, NestingIsBounded) {
+    ASSERT_TRUE(Decode(Nested(300), dcm::TS_EXPLICIT_LE));
+    const Lines lines = Described();
+    ASSERT_EQ(lines.size(), 601u);
+    EXPECT_EQ(lines.back(), std::string(600, ' ') + "0040,a160 UT 4 " + Hex("leaf"));
+    EXPECT_TRUE(Decode(Nested(dcm::DCMAssociationBase::kMaxNestingDepth), dcm::TS_EXPLICIT_LE));
+    EXPECT_FALSE(
+        Decode(Nested(dcm::DCMAssociationBase::kMaxNestingDepth + 1), dcm::TS_EXPLICIT_LE));
+    EXPECT_FALSE(Decode(Nested(5000), dcm::TS_EXPLICIT_LE));
+}
+
+// --- Deflated data sets ---
+
+std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& in) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&z, in.size()));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(DecoderTest, DeflatedDataSetInflatesToExplicitLittleEndian) {
+    const auto body = NestedSequence(false).bytes();
+    ASSERT_TRUE(Read(MakeFile("1.2.840.10008.1.2.1", body)));
+    const Lines plain = Described();
+    ASSERT_TRUE(Read(MakeFile(std::string("1.2.840.10008.1.2.1.99\0", 23), RawDeflate(body))));
+    Lines inflated = Described();
+    ASSERT_EQ(inflated.size(), plain.size());
+    EXPECT_EQ(Lines(inflated.begin() + 2, inflated.end()), Lines(plain.begin() + 2, plain.end()));
+}
+
+TEST_F(DecoderTest, DeflatedDataSetThatIsCorruptOrTooLargeFails) {
+    const auto body = NestedSequence(false).bytes();
+    auto compressed = RawDeflate(body);
+    compressed.resize(compressed.size() / 2);
+    EXPECT_FALSE(Read(MakeFile("1.2.840.10008.1.2.1.99", compressed)));
+
+    DataSet big(Form::ExplicitLE);
+    big.elem(0x7FE0, 0x0010, "OB", std::vector<uint8_t>(4u << 20, 0));
+    association_.SetMaxInflatedSize(1u << 20);
+    EXPECT_FALSE(Read(MakeFile("1.2.840.10008.1.2.1.99", RawDeflate(big.bytes()))));
+    association_.SetMaxInflatedSize(8u << 20);
+    EXPECT_TRUE(Read(MakeFile("1.2.840.10008.1.2.1.99", RawDeflate(big.bytes()))));
+}
+
+}  // namespace
