@@ -41,7 +41,9 @@ bool canOpenForReading(const std::string& path, std::string& reason) {
 
 }  // namespace
 
-bool CTarvexDoc::open(const std::string& path) {
+bool CTarvexDoc::open(const std::string& requested) {
+    // A copy: the caller's text may live in the view, which the open changes.
+    const std::string path = requested;
     if (!openInto(path)) {
         return false;
     }
