@@ -1,6 +1,7 @@
 #include "ui/main_frame.h"
 
 #include <QChildEvent>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -66,12 +67,16 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     resize(900, 700);
 
     connect(m_pView, &QWebEngineView::printFinished, this, [this](bool ok) {
-        if (!ok) {
+        if (m_bClosePending) {
+            close();
+        } else if (!ok) {
             QMessageBox::warning(this, windowTitle(), tr("The report could not be printed."));
         }
     });
     connect(m_pView, &CTarvexView::pdfSaved, this, [this](const QString& path, bool ok) {
-        if (ok) {
+        if (m_bClosePending) {
+            close();
+        } else if (ok) {
             statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
         } else {
             QMessageBox::warning(
@@ -188,6 +193,17 @@ void CMainFrame::onSetting() {
 void CMainFrame::onAbout() {
     CAboutDlg dialog(this);
     dialog.exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The engine still renders into the printer: the window goes when the job is done.
+    if (m_pView->jobRunning()) {
+        m_bClosePending = true;
+        statusBar()->showMessage(tr("Closing after the print job..."));
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

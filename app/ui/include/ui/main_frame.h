@@ -52,6 +52,7 @@ public:
     [[nodiscard]] QPageLayout pdfLayout() const;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,6 +81,7 @@ private:
     QLabel* m_pCapIndicator = nullptr;
     QLabel* m_pNumIndicator = nullptr;
     QLabel* m_pScrlIndicator = nullptr;
+    bool m_bClosePending = false;  // closing waits for the running print job
 };
 
 }  // namespace tarvex::ui
