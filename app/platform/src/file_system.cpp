@@ -78,10 +78,24 @@ bool checkPrivateFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
+enum class Durability { Cache, Disk };
+
+// The mode a replacement gets: the old file's, else the usual one for new user files.
+mode_t replacementMode(const std::string& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        return old.st_mode & 07777;
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 // Streams bytes from a producer into a fresh file beside target, then renames it over
 // target. The fresh file is removed when anything fails.
 template <typename Producer>
-bool replaceFile(const std::string& target, std::string& error, Producer&& produce) {
+bool replaceFile(const std::string& target, Durability durability, std::string& error,
+                 Producer&& produce) {
     std::string pattern = target + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -92,7 +106,11 @@ bool replaceFile(const std::string& target, std::string& error, Producer&& produ
     }
     std::string fresh(name.data());
     bool ok = produce(out.get(), error);
-    if (ok && ::fsync(out.get()) != 0) {
+    if (ok && ::fchmod(out.get(), replacementMode(target)) != 0) {
+        error = errnoText("cannot set the mode of " + fresh, errno);
+        ok = false;
+    }
+    if (ok && durability == Durability::Disk && ::fsync(out.get()) != 0) {
         error = errnoText("cannot write " + fresh, errno);
         ok = false;
     }
@@ -100,15 +118,9 @@ bool replaceFile(const std::string& target, std::string& error, Producer&& produ
         error = errnoText("cannot write " + fresh, errno);
         ok = false;
     }
-    if (ok) {
-        // mkstemp makes the file 0600; give the result the usual mode for user files.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(fresh.c_str(), 0666 & ~mask);
-        if (::rename(fresh.c_str(), target.c_str()) != 0) {
-            error = errnoText("cannot replace " + target, errno);
-            ok = false;
-        }
+    if (ok && ::rename(fresh.c_str(), target.c_str()) != 0) {
+        error = errnoText("cannot replace " + target, errno);
+        ok = false;
     }
     if (!ok) {
         ::unlink(fresh.c_str());
@@ -157,7 +169,7 @@ bool copyFileReplacing(const std::string& from, const std::string& to, std::stri
         target.st_ino == source.st_ino) {
         return true;  // already there
     }
-    return replaceFile(to, error, [&](int out, std::string& err) {
+    return replaceFile(to, Durability::Cache, error, [&](int out, std::string& err) {
         std::array<char, 65536> buffer{};
         for (;;) {
             ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
@@ -180,7 +192,7 @@ bool copyFileReplacing(const std::string& from, const std::string& to, std::stri
 }
 
 bool writeFileReplacing(const std::string& path, std::string_view content, std::string& error) {
-    return replaceFile(path, error, [&](int out, std::string& err) {
+    return replaceFile(path, Durability::Disk, error, [&](int out, std::string& err) {
         if (!writeAll(out, content.data(), content.size())) {
             err = errnoText("cannot write beside " + path, errno);
             return false;

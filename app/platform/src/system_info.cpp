@@ -1,11 +1,11 @@
 #include "platform/system_info.h"
 
+#include <array>
+#include <vector>
+
 #include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <array>
-#include <vector>
 
 namespace tarvex::platform {
 
@@ -22,7 +22,8 @@ std::string userName() {
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr) {
         return {};
     }
     return std::string(found->pw_name);

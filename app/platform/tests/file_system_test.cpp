@@ -142,8 +142,11 @@ TEST_F(FileSystemTest, CopyOntoItselfKeepsTheContent) {
 TEST_F(FileSystemTest, WriteReplacesOrFailsWithoutLosingTheOldFile) {
     std::string error;
     ASSERT_TRUE(writeFileReplacing((m_dir / "f").string(), "one", error));
+    fs::permissions(m_dir / "f", fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(writeFileReplacing((m_dir / "f").string(), "two", error));
     EXPECT_EQ(slurp(m_dir / "f"), "two");
+    EXPECT_EQ(fs::status(m_dir / "f").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     // A folder in the way of the rename: the write fails and its working file is gone.
     fs::create_directory(m_dir / "d");
     put(m_dir / "d" / "inside", "x");

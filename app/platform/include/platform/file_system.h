@@ -18,11 +18,13 @@ namespace tarvex::platform {
 // Copies from to to, replacing an existing target. The bytes go to a fresh file in the
 // target's folder that is then renamed over the target, so a symlink planted at the target
 // is replaced, never followed, and a failed copy leaves the old target whole. Copying a
-// file onto itself succeeds without touching it.
+// file onto itself succeeds without touching it. The copy keeps the mode of the file it
+// replaces (new files get 0666 less the umask).
 [[nodiscard]] bool copyFileReplacing(const std::string& from, const std::string& to,
                                      std::string& error);
 
-// Writes content as the whole of path with the same fresh-file-and-rename step.
+// Writes content as the whole of path with the same fresh-file-and-rename step, flushed to
+// disk before the rename (for settings; copies into the temporary folder are not flushed).
 [[nodiscard]] bool writeFileReplacing(const std::string& path, std::string_view content,
                                       std::string& error);
 
