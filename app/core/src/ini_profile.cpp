@@ -220,6 +220,17 @@ int CIniProfile::Read(const std::string& section, const std::string& key,
 
 int CIniProfile::Write(const std::string& section, const std::string& key,
                        const std::string& value) {
+    // A line break would end the entry early and let the rest of the text stand as lines
+    // of its own (another key, another section): such a write is refused.
+    auto breaksLines = [](const std::string& text) {
+        return text.find_first_of("\r\n") != std::string::npos;
+    };
+    if (breaksLines(section) || breaksLines(key) || breaksLines(value)) {
+        if (m_bShowErrors != 0) {
+            platform::showMessage("Write data ERROR to INI file:" + section + "," + key);
+        }
+        return 0;
+    }
     std::string stored = value;
     if (!m_strBaseFolder.empty() && stored.size() >= m_strBaseFolder.size() &&
         stored.compare(0, m_strBaseFolder.size(), m_strBaseFolder) == 0) {

@@ -144,6 +144,15 @@ TEST_F(IniProfileTest, RefusedWriteShowsTheMessageAndKeepsTheFile) {
     EXPECT_EQ(m_sink.messages[0], "Write data ERROR to INI file:General,XMLFileName");
 }
 
+TEST_F(IniProfileTest, ValuesWithLineBreaksAreRefusedAndCannotAddEntries) {
+    CIniProfile& store = acquire("[General]\nXMLFileName=/a.xsl\n");
+    EXPECT_EQ(store.Write("General", "XMLFileName", "/b.xsl\n[General]\nDataBaseFileName=/evil"),
+              0);
+    EXPECT_EQ(store.Write("General", "XMLFileName", "/b.xsl\rX=1"), 0);
+    EXPECT_EQ(slurp(ini()), "[General]\nXMLFileName=/a.xsl\n");
+    EXPECT_EQ(m_sink.messages.size(), 2u);
+}
+
 TEST_F(IniProfileTest, LongValuesAreCutToTheReadersBuffer) {
     acquire("[General]\nXMLFileName=/" + std::string(20000, 'x') + "\n");
     EXPECT_EQ(read("General", "XMLFileName").size(), 10239u);
