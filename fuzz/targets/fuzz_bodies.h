@@ -1,0 +1,24 @@
+// One function per parser under fuzzing: each takes the raw input, drives the
+// parser the way the viewer does and returns "" or a description of a broken
+// invariant. The libFuzzer entry points abort on a description; the
+// regression replay test expects "" for every committed input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarvex::fuzz {
+
+// DCM_ReadMemory, then the XML conversion to a file, which must parse back.
+std::string ReadAndConvert(const uint8_t* data, size_t size);
+// The toolkit dictionary loader (brace and paren lines, "#!BinRTC" images).
+std::string ToolkitDictionary(const uint8_t* data, size_t size);
+// The viewer's text dictionary loader and its lookups.
+std::string TextDictionary(const uint8_t* data, size_t size);
+// The INI store over the input as its file: reads, a write read back, the tidy step.
+std::string IniStore(const uint8_t* data, size_t size);
+// The bundled report stylesheet applied to the input as the report XML.
+std::string RenderReport(const uint8_t* data, size_t size);
+
+}  // namespace tarvex::fuzz

@@ -1,0 +1,68 @@
+#include <array>
+#include <cstring>
+
+#include <libxml/parser.h>
+
+#include "dcm/dcm_api.h"
+#include "dictdb/dcm_dict_fun.h"
+#include "dictdb/lookup_callback.h"
+#include "fuzz_bodies.h"
+#include "fuzz_support.h"
+#include "xmlconv/xml_converter.h"
+
+namespace tarvex::fuzz {
+namespace {
+
+// The viewer's set-up: the bundled dictionary answers the toolkit's lookups.
+void setUpOnce() {
+    static const bool done = [] {
+        silenceMessages();
+        dictdb::CDCMDictFun::CreateDictionary();
+        (void)dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(std::string(TARVEX_SOURCE_DIR) +
+                                                                   "/data/dicom-dictionary.txt");
+        (void)DCM_SetLookupCallback(&dictdb::DictLookupCallback);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+std::string ReadAndConvert(const uint8_t* data, size_t size) {
+    setUpOnce();
+    if (size > UINT32_MAX) {
+        return {};
+    }
+    DCMHandle list{DCM_KIND_NONE, nullptr};
+    if (DCM_ReadMemory(data, static_cast<uint32_t>(size), &list) != 0) {
+        if (list.object != nullptr) {
+            return "a failed read handed out a list";
+        }
+        return {};
+    }
+    const std::string xmlPath = scratchFolder() + "report.xml";
+    std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
+    const int converted =
+        DCMXMLConv_ListToFileSized(&list, xmlPath.c_str(), messages.data(), messages.size(), 2);
+    const bool destroyed = DCM_DestroyElemList(&list) == 0;
+    if (!destroyed) {
+        return "the list could not be destroyed after the conversion";
+    }
+    if (std::memchr(messages.data(), '\0', messages.size()) == nullptr) {
+        return "the message text lost its terminating NUL";
+    }
+    if (converted != 0 || std::strstr(messages.data(), "Failed to save") != nullptr) {
+        return {};
+    }
+    // What the converter saved must be well-formed XML: the stylesheet step reads it next.
+    xmlDocPtr doc =
+        xmlReadFile(xmlPath.c_str(), nullptr,
+                    XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) {
+        return "the converted document is not well-formed XML";
+    }
+    xmlFreeDoc(doc);
+    return {};
+}
+
+}  // namespace tarvex::fuzz
