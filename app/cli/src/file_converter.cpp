@@ -9,28 +9,11 @@
 #include "platform/file_system.h"
 #include "render/xslt_render.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvex::cli {
 
 namespace {
-
-bool readable(const std::string& path, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    if (folder) {
-        reason = std::strerror(EISDIR);
-    }
-    return !folder;
-}
 
 bool ensureParent(const std::string& path, std::string& error) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -101,7 +84,7 @@ FileOutcome FileConverter::convert(const Job& job) {
         return {false, job.problem};
     }
     std::string error;
-    if (!readable(job.input, error)) {
+    if (!platform::canReadRegularFile(job.input, error)) {
         return {false, "Cannot open " + job.input + " - " + error};
     }
 

@@ -1,16 +1,9 @@
 #include "appcore/tarvex_doc.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "appcore/ini_profile.h"
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
 #include "platform/message_sink.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarvex::app {
 
@@ -20,23 +13,6 @@ constexpr const char* kStylesheetCopyName = "SRParser.xsl";
 
 void tell(const std::string& text) {
     platform::showMessage(text, platform::MessageIcon::None);
-}
-
-// The check the document framework makes before an open: the path names a readable file.
-bool canOpenForReading(const std::string& path, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool isFolder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    if (isFolder) {
-        reason = std::strerror(EISDIR);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -66,7 +42,8 @@ bool CTarvexDoc::openInto(const std::string& path) {
         return true;
     }
     std::string reason;
-    if (!canOpenForReading(path, reason)) {
+    // The check the document framework makes before an open.
+    if (!platform::canReadRegularFile(path, reason)) {
         tell("Cannot open " + path + " - " + reason);
         return false;
     }

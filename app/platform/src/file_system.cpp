@@ -201,6 +201,28 @@ bool writeFileReplacing(const std::string& path, std::string_view content, std::
     });
 }
 
+bool canReadRegularFile(const std::string& path, std::string& reason) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "Not a regular file";
+        return false;
+    }
+    return true;
+}
+
 std::string executablePath() {
     std::vector<char> buffer(4096);
     for (;;) {

@@ -154,6 +154,21 @@ TEST_F(FileSystemTest, WriteReplacesOrFailsWithoutLosingTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
 }
 
+TEST_F(FileSystemTest, OnlyRegularFilesCountAsReadableAndNothingBlocks) {
+    put(m_dir / "file", "x");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    std::string reason;
+    EXPECT_TRUE(canReadRegularFile((m_dir / "file").string(), reason));
+    EXPECT_FALSE(canReadRegularFile((m_dir / "pipe").string(), reason));
+    EXPECT_EQ(reason, "Not a regular file");
+    EXPECT_FALSE(canReadRegularFile("/dev/zero", reason));
+    EXPECT_EQ(reason, "Not a regular file");
+    EXPECT_FALSE(canReadRegularFile(m_dir.string(), reason));
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_FALSE(canReadRegularFile((m_dir / "missing").string(), reason));
+    EXPECT_EQ(reason, "No such file or directory");
+}
+
 TEST(PathParts, FileNameAndFolder) {
     EXPECT_EQ(fileNameOfPath("/data/in.xml.d/report.dcm"), "report.dcm");
     EXPECT_EQ(fileNameOfPath("report.dcm"), "report.dcm");

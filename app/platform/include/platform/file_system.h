@@ -28,6 +28,11 @@ namespace tarvex::platform {
 [[nodiscard]] bool writeFileReplacing(const std::string& path, std::string_view content,
                                       std::string& error);
 
+// Whether path names a regular file this process can open for reading; otherwise false
+// with the reason ("No such file or directory", "Is a directory", "Not a regular file").
+// Never blocks: a named pipe or a device is refused, not opened for a read that could hang.
+[[nodiscard]] bool canReadRegularFile(const std::string& path, std::string& reason);
+
 // Full path of the running program (/proc/self/exe); empty when it cannot be read.
 std::string executablePath();
 
