@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -282,8 +283,14 @@ void CIniProfile::Tidy() const {
         }
         tidy.emplace_back(line);
     }
+    std::string tidied = joinLines(tidy);
+    std::ifstream in(m_strIniPath, std::ios::binary);
+    std::string current((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (tidied == current) {
+        return;  // already tidy: an INI in a read-only folder stays quiet at every exit
+    }
     std::string error;
-    if (!platform::writeFileReplacing(m_strIniPath, joinLines(tidy), error) && m_bShowErrors != 0) {
+    if (!platform::writeFileReplacing(m_strIniPath, tidied, error) && m_bShowErrors != 0) {
         platform::showMessage("Open file error:" + m_strIniPath + ".XXXXXX");
     }
 }

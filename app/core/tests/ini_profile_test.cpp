@@ -1,5 +1,6 @@
 #include "appcore/ini_profile.h"
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -194,12 +195,21 @@ TEST_F(IniProfileTest, TidyWithoutAFileDoesNothing) {
 }
 
 TEST_F(IniProfileTest, TidyThatCannotWriteShowsTheMessage) {
-    // Readable but in a folder nobody can create files in, not even root.
-    CIniProfile::Acquire(0, "/proc/version");
+    // Readable, indented, and in a folder nobody can create files in, not even root.
+    CIniProfile::Acquire(0, "/proc/net/dev");
     CIniProfile::Release(0);
     ASSERT_EQ(m_sink.messages.size(), 1u);
-    EXPECT_EQ(m_sink.messages[0].rfind("Open file error:/proc/version", 0), 0u)
+    EXPECT_EQ(m_sink.messages[0].rfind("Open file error:/proc/net/dev", 0), 0u)
         << m_sink.messages[0];
+}
+
+TEST_F(IniProfileTest, AnAlreadyTidyFileIsLeftAlone) {
+    acquire("[General]\nA=1\n\n[Second]\n");
+    auto earlier = std::filesystem::last_write_time(ini()) - std::chrono::hours(1);
+    std::filesystem::last_write_time(ini(), earlier);
+    CIniProfile::Release(0);
+    EXPECT_EQ(std::filesystem::last_write_time(ini()), earlier);
+    EXPECT_TRUE(m_sink.messages.empty());
 }
 
 TEST_F(IniProfileTest, BaseFolderStaysWhenTheCurrentFolderMoves) {
