@@ -41,15 +41,13 @@ void pushAndDrain(benchmark::State& state, bool manyGroups) {
                 return;
             }
         }
+        // Each popped element is destroyed at once, as an encoder or Clear does.
         int64_t popped = 0;
         while (auto e = list.Pop()) {
-            benchmark::DoNotOptimize(e.get());
+            benchmark::DoNotOptimize(e->tag());
             ++popped;
         }
         benchmark::DoNotOptimize(popped);
-        state.PauseTiming();
-        elems.clear();
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["ns_per_elem"] =

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
         if (verbose) {
             std::fprintf(stderr, "dictionary %.1f ms, read %.1f ms\n", dictMs, readMs);
         }
+        (void)DCM_DestroyElemList(&list);
         return 0;
     }
     t = Clock::now();
@@ -71,7 +72,6 @@ int main(int argc, char** argv) {
     if (result != 0 || messages[0] != '\0') {
         std::fprintf(stderr, "%d %s", result, messages);
     }
-    // The process ends here; the list and the dictionary go with it, as the
-    // viewer's exit path is not what is measured.
+    (void)DCM_DestroyElemList(&list);
     return result;
 }

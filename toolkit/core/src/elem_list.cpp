@@ -213,6 +213,10 @@ std::unique_ptr<DCMElem> DCMElemList::Pop() {
         if (drainGroup_) {
             if (!drainGroup_->elements.Empty()) {
                 std::unique_ptr<DCMElem> e = drainGroup_->elements.HeapPop(elemLess).elem;
+                if (const DCMElemSlot* next = drainGroup_->elements.Get(0)) {
+                    // The next Pop reads that element; start fetching it now.
+                    __builtin_prefetch(next->elem.get());
+                }
                 encodedLength_ -= implicitBytes(*e);
                 explicitExtra_ -= explicitBytes(*e);
                 return e;
@@ -231,6 +235,9 @@ std::unique_ptr<DCMElem> DCMElemList::Pop() {
         auto length = std::make_unique<DCMElem>(groupHeap_.Get(0)->group, 0, 4, true);
         length->vr = vr::UL;
         drainGroup_ = groupHeap_.HeapPop(groupLess).list;
+        if (const DCMGroupSlot* next = groupHeap_.Get(0)) {
+            __builtin_prefetch(next->list.get());
+        }
         encodedLength_ -= kGroupLengthBytes;
         const uint32_t value =
             drainGroup_->encodedLength + (explicitGroupLengths_ ? drainGroup_->explicitExtra : 0);

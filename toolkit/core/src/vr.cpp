@@ -51,8 +51,17 @@ const VRInfo* findVR(VRCode code) noexcept {
 }
 
 bool isLongFormVR(VRCode code) noexcept {
-    const VRInfo* info = findVR(code);
-    return info != nullptr && info->longForm;
+    switch (code) {
+        case vr::OB:
+        case vr::OF:
+        case vr::OW:
+        case vr::SQ:
+        case vr::UN:
+        case vr::UT:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace dcm

@@ -53,7 +53,7 @@ public:
     void Reserve(uint32_t extra) {
         const size_t wanted = values_.size() + extra;
         if (wanted > values_.capacity()) {
-            values_.reserve(std::max(wanted, 2 * values_.capacity()));
+            values_.reserve(std::max({wanted, 2 * values_.capacity(), size_t{4}}));
         }
     }
 
