@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -123,7 +124,24 @@ void Converter::statusLine(const char* prefix, DCMStatus status) {
 }
 
 void Converter::addText(xmlNodePtr parent, const std::string& text) {
-    xmlNodePtr node = xmlNewDocTextLen(doc_, xstr(text.c_str()), static_cast<int>(text.size()));
+    // Short texts (most codes, dates and numbers) are kept inside the node,
+    // in the two pointer fields a text node does not use, the way libxml2's
+    // own parser stores them with XML_PARSE_COMPACT; libxml2 knows such
+    // content and never frees it.
+    constexpr std::size_t kInside = sizeof(xmlNode::properties) + sizeof(xmlNode::nsDef);
+    static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*));
+    xmlNodePtr node = nullptr;
+    if (text.size() < kInside) {
+        node = xmlNewDocText(doc_, nullptr);
+        if (node != nullptr) {
+            auto* inside = reinterpret_cast<char*>(&node->properties);
+            std::memcpy(inside, text.data(), text.size());
+            inside[text.size()] = '\0';
+            node->content = reinterpret_cast<xmlChar*>(inside);
+        }
+    } else {
+        node = xmlNewDocTextLen(doc_, xstr(text.c_str()), static_cast<int>(text.size()));
+    }
     if (node != nullptr) {
         xmlAddChild(parent, node);
     }
