@@ -32,20 +32,20 @@ void DCMStream::appendBorrowedReadChunk(uint8_t* data, uint32_t length) {
 
 bool DCMStream::Fill() {
     const uint32_t size = std::max<uint32_t>(1, std::min(blockSize_, rawReadLimit_));
-    work_.assign(size, 0);
+    // Raw reads land straight in the new chunk; its capacity is what arrived.
+    auto block = std::make_unique<uint8_t[]>(size);
     int got = 0;
     do {
-        got = ReadRaw(work_.data(), size);
+        got = ReadRaw(block.get(), size);
     } while (got == 0);
     if (got < 0) {
         return false;
     }
-    const auto count = std::min(static_cast<uint32_t>(got), size);
     DCMChunk chunk;
-    chunk.capacity = count;
-    chunk.owned = std::make_unique_for_overwrite<uint8_t[]>(count);
+    chunk.capacity = std::min(static_cast<uint32_t>(got), size);
+    chunk.owned = std::move(block);
     chunk.data = chunk.owned.get();
-    std::memcpy(chunk.data, work_.data(), count);
+    const uint32_t count = chunk.capacity;
     readQueue_.push_back(std::move(chunk));
     buffered_ += count;
     return true;

@@ -92,7 +92,6 @@ private:
     uint32_t rawReadLimit_ = 1024;
     std::deque<DCMChunk> readQueue_;
     std::vector<DCMChunk> writeQueue_;
-    std::vector<uint8_t> work_;
 };
 
 // Reads from and writes to another stream (not owned).
