@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -10,6 +11,8 @@
 
 #include "platform/file_system.h"
 #include "platform/message_sink.h"
+
+#include <sys/stat.h>
 
 namespace tarvex::app {
 
@@ -113,6 +116,12 @@ Location locate(const std::vector<std::string>& lines, std::string_view section,
         break;  // the first section of that name is the one used
     }
     return where;
+}
+
+// False only when the path is known not to exist.
+bool mayExist(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -239,7 +248,14 @@ int CIniProfile::Write(const std::string& section, const std::string& key,
     }
 
     std::vector<std::string> lines;
-    (void)readLines(m_strIniPath, lines);  // a missing file is created
+    // A missing file is created; one that exists but cannot be read is left alone, or the
+    // write would replace it with this one key and every other setting would be lost.
+    if (!readLines(m_strIniPath, lines) && mayExist(m_strIniPath)) {
+        if (m_bShowErrors != 0) {
+            platform::showMessage("Write data ERROR to INI file:" + section + "," + key);
+        }
+        return 0;
+    }
     Location where = locate(lines, section, key);
     std::string entry = key + "=" + stored;
     if (where.keyLine) {
