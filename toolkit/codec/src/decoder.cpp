@@ -18,6 +18,8 @@
 #include "dcm/core/toolkit.h"
 #include "dcm/core/vr.h"
 
+#include <sys/mman.h>
+
 namespace dcm {
 namespace {
 
@@ -78,9 +80,23 @@ uint32_t Load32(const uint8_t* p, int order) {
     return order == kLittleEndian ? (a | (b << 16)) : ((a << 16) | b);
 }
 
+// Values at least this large ask the kernel for huge pages: a 64 MiB pixel value then takes a few
+// dozen page faults instead of sixteen thousand.
+constexpr uint32_t kHugePageValue = 8u << 20;
+constexpr uintptr_t kHugePage = 2u << 20;
+
 // A value buffer of exactly n bytes, not zeroed (it is filled by one exact read).
 std::unique_ptr<uint8_t[]> AllocateValue(uint32_t n) {
-    return std::unique_ptr<uint8_t[]>(new uint8_t[n]);
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[n]);
+    if (n >= kHugePageValue) {
+        const auto begin = reinterpret_cast<uintptr_t>(bytes.get());
+        const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t last = (begin + n) & ~(kHugePage - 1);
+        if (last > first) {
+            (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        }
+    }
+    return bytes;
 }
 
 // Reads n bytes into a fresh buffer; null when they are not there.

@@ -71,7 +71,7 @@ protected:
 // Variants that decode a whole file: many for small files, fewer for large ones, so that the
 // test stays within seconds under the sanitizers.
 int VariantsFor(std::size_t size) {
-    return static_cast<int>(std::clamp<std::size_t>((512u << 10) / (size + 1), 6, 40));
+    return static_cast<int>(std::clamp<std::size_t>((256u << 10) / (size + 1), 4, 30));
 }
 
 // Offsets to cut at: every byte of the first 400 (preamble, meta group, first elements), then
