@@ -14,6 +14,8 @@ if(TARGET codec_tests)
     target_sources(codec_tests PRIVATE
         tests/encoder_family_test.cpp
         tests/pdu_association_test.cpp
+        tests/roundtrip_corpus_test.cpp
+        tests/roundtrip_dcmdump_test.cpp
         tests/socket_release_test.cpp
         tests/socket_transport_test.cpp
     )

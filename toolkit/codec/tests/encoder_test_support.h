@@ -3,6 +3,7 @@
 // callback read from the bundled dictionary, and a canonical dump of a list.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -168,18 +169,21 @@ struct DumpOptions {
 };
 
 // A canonical text of a list: one line per element (depth, tag, VR, length,
-// value in hex), items in order; list-made group lengths left out. The list
-// is drained and filled again, so it is unchanged afterwards.
-inline void DumpList(DCMElemList& list, std::ostream& out, const DumpOptions& options,
-                     int depth = 0) {
+// value in hex), items in order; list-made group lengths left out. Elements
+// with equal tags are put in text order, as the list does not keep their
+// push order. The list is drained and filled again, so it holds the same
+// elements afterwards.
+inline std::string DumpList(DCMElemList& list, const DumpOptions& options, int depth = 0) {
     std::vector<std::unique_ptr<DCMElem>> all;
     while (auto e = list.Pop()) {
         all.push_back(std::move(e));
     }
+    std::vector<std::pair<uint32_t, std::string>> blocks;
     for (auto& e : all) {
         if (e->element == 0) {
             continue;
         }
+        std::ostringstream out;
         char first = 0;
         char second = 0;
         DCMSplitVRCode(e->vr, first, second);
@@ -188,9 +192,14 @@ inline void DumpList(DCMElemList& list, std::ostream& out, const DumpOptions& op
             out << ' ' << (first != 0 ? first : '-') << (second != 0 ? second : '-');
         }
         out << " len=" << e->length << ' ';
-        static const char* kHex = "0123456789abcdef";
-        for (uint32_t i = 0; i < e->length && e->value() != nullptr; ++i) {
-            out << kHex[e->value()[i] >> 4] << kHex[e->value()[i] & 15];
+        if (e->value() != nullptr) {
+            static const char* kHex = "0123456789abcdef";
+            std::string hex(2 * size_t{e->length}, '0');
+            for (uint32_t i = 0; i < e->length; ++i) {
+                hex[2 * i] = kHex[e->value()[i] >> 4];
+                hex[2 * i + 1] = kHex[e->value()[i] & 15];
+            }
+            out << hex;
         }
         out << '\n';
         if (e->hasItems()) {
@@ -198,22 +207,51 @@ inline void DumpList(DCMElemList& list, std::ostream& out, const DumpOptions& op
             for (auto& item : *e->items()) {
                 out << depth << " item " << index++ << '\n';
                 if (item) {
-                    DumpList(*item, out, options, depth + 1);
+                    out << DumpList(*item, options, depth + 1);
                 }
             }
         }
+        blocks.emplace_back(e->tag(), out.str());
     }
     for (auto& e : all) {
         if (e->element != 0) {
             PushOrFail(list, std::move(e));
         }
     }
+    std::stable_sort(blocks.begin(), blocks.end());
+    std::string text;
+    for (const auto& block : blocks) {
+        text += block.second;
+    }
+    return text;
+}
+
+// Calls visit(element, depth) for every element, items included (group
+// lengths left out); the list holds the same elements afterwards.
+template <typename Visit>
+void VisitList(DCMElemList& list, Visit&& visit, int depth = 0) {
+    std::vector<std::unique_ptr<DCMElem>> all;
+    while (auto e = list.Pop()) {
+        all.push_back(std::move(e));
+    }
+    for (auto& e : all) {
+        if (e->element == 0) {
+            continue;
+        }
+        visit(*e, depth);
+        if (e->hasItems()) {
+            for (auto& item : *e->items()) {
+                if (item) {
+                    VisitList(*item, visit, depth + 1);
+                }
+            }
+        }
+        PushOrFail(list, std::move(e));
+    }
 }
 
 inline std::string Dump(DCMElemList& list, DumpOptions options = {}) {
-    std::ostringstream out;
-    DumpList(list, out, options);
-    return out.str();
+    return DumpList(list, options);
 }
 
 }  // namespace dcm::testing
