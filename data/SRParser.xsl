@@ -138,127 +138,135 @@
       </div>
       <xsl:call-template name="status-line"/>
       <div class="facts">
-        <div class="fact-group">
-          <h3>Patient</h3>
-          <dl>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Name'"/>
-              <xsl:with-param name="tag" select="'00100010'"/>
-              <xsl:with-param name="kind" select="'PN'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Patient ID'"/>
-              <xsl:with-param name="tag" select="'00100020'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Birth date'"/>
-              <xsl:with-param name="tag" select="'00100030'"/>
-              <xsl:with-param name="kind" select="'DA'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Sex'"/>
-              <xsl:with-param name="tag" select="'00100040'"/>
-              <xsl:with-param name="kind" select="'SEX'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Age'"/>
-              <xsl:with-param name="tag" select="'00101010'"/>
-              <xsl:with-param name="kind" select="'AS'"/>
-            </xsl:call-template>
-          </dl>
-        </div>
-        <div class="fact-group">
-          <h3>Study</h3>
-          <dl>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Description'"/>
-              <xsl:with-param name="tag" select="'00081030'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact-date-time">
-              <xsl:with-param name="label" select="'Date'"/>
-              <xsl:with-param name="date" select="'00080020'"/>
-              <xsl:with-param name="time" select="'00080030'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Accession no.'"/>
-              <xsl:with-param name="tag" select="'00080050'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Study ID'"/>
-              <xsl:with-param name="tag" select="'00200010'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Referring physician'"/>
-              <xsl:with-param name="tag" select="'00080090'"/>
-              <xsl:with-param name="kind" select="'PN'"/>
-            </xsl:call-template>
-          </dl>
-        </div>
-        <div class="fact-group">
-          <h3>Series and equipment</h3>
-          <dl>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Modality'"/>
-              <xsl:with-param name="tag" select="'00080060'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Series'"/>
-              <xsl:with-param name="tag" select="'0008103E'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Series no.'"/>
-              <xsl:with-param name="tag" select="'00200011'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Manufacturer'"/>
-              <xsl:with-param name="tag" select="'00080070'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Model'"/>
-              <xsl:with-param name="tag" select="'00081090'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Institution'"/>
-              <xsl:with-param name="tag" select="'00080080'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Station'"/>
-              <xsl:with-param name="tag" select="'00081010'"/>
-            </xsl:call-template>
-          </dl>
-        </div>
-        <div class="fact-group">
-          <h3>Document</h3>
-          <dl>
-            <xsl:call-template name="fact-date-time">
-              <xsl:with-param name="label" select="'Content date'"/>
-              <xsl:with-param name="date" select="'00080023'"/>
-              <xsl:with-param name="time" select="'00080033'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Completion'"/>
-              <xsl:with-param name="tag" select="'0040A491'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Completion note'"/>
-              <xsl:with-param name="tag" select="'0040A492'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Verification'"/>
-              <xsl:with-param name="tag" select="'0040A493'"/>
-            </xsl:call-template>
-            <xsl:call-template name="fact">
-              <xsl:with-param name="label" select="'Preliminary'"/>
-              <xsl:with-param name="tag" select="'0040A496'"/>
-            </xsl:call-template>
-            <xsl:variable name="tmpl"
-                          select="($root/*[substring(name(), string-length(name()) - 7) = '0040A504']/Item[1])/*[substring(name(), string-length(name()) - 7) = '0040DB00']"/>
-            <xsl:if test="normalize-space($tmpl) != ''">
-              <dt>Template</dt>
-              <dd>TID <xsl:value-of select="normalize-space($tmpl)"/></dd>
-            </xsl:if>
-          </dl>
-        </div>
+        <xsl:if test="$root/*[substring(name(), string-length(name()) - 7) = '00100010' or substring(name(), string-length(name()) - 7) = '00100020' or substring(name(), string-length(name()) - 7) = '00100030' or substring(name(), string-length(name()) - 7) = '00100040' or substring(name(), string-length(name()) - 7) = '00101010'][normalize-space(.) != '']">
+          <div class="fact-group">
+            <h3>Patient</h3>
+            <dl>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Name'"/>
+                <xsl:with-param name="tag" select="'00100010'"/>
+                <xsl:with-param name="kind" select="'PN'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Patient ID'"/>
+                <xsl:with-param name="tag" select="'00100020'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Birth date'"/>
+                <xsl:with-param name="tag" select="'00100030'"/>
+                <xsl:with-param name="kind" select="'DA'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Sex'"/>
+                <xsl:with-param name="tag" select="'00100040'"/>
+                <xsl:with-param name="kind" select="'SEX'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Age'"/>
+                <xsl:with-param name="tag" select="'00101010'"/>
+                <xsl:with-param name="kind" select="'AS'"/>
+              </xsl:call-template>
+            </dl>
+          </div>
+        </xsl:if>
+        <xsl:if test="$root/*[substring(name(), string-length(name()) - 7) = '00081030' or substring(name(), string-length(name()) - 7) = '00080020' or substring(name(), string-length(name()) - 7) = '00080030' or substring(name(), string-length(name()) - 7) = '00080050' or substring(name(), string-length(name()) - 7) = '00200010' or substring(name(), string-length(name()) - 7) = '00080090'][normalize-space(.) != '']">
+          <div class="fact-group">
+            <h3>Study</h3>
+            <dl>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Description'"/>
+                <xsl:with-param name="tag" select="'00081030'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact-date-time">
+                <xsl:with-param name="label" select="'Date'"/>
+                <xsl:with-param name="date" select="'00080020'"/>
+                <xsl:with-param name="time" select="'00080030'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Accession no.'"/>
+                <xsl:with-param name="tag" select="'00080050'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Study ID'"/>
+                <xsl:with-param name="tag" select="'00200010'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Referring physician'"/>
+                <xsl:with-param name="tag" select="'00080090'"/>
+                <xsl:with-param name="kind" select="'PN'"/>
+              </xsl:call-template>
+            </dl>
+          </div>
+        </xsl:if>
+        <xsl:if test="$root/*[substring(name(), string-length(name()) - 7) = '00080060' or substring(name(), string-length(name()) - 7) = '0008103E' or substring(name(), string-length(name()) - 7) = '00200011' or substring(name(), string-length(name()) - 7) = '00080070' or substring(name(), string-length(name()) - 7) = '00081090' or substring(name(), string-length(name()) - 7) = '00080080' or substring(name(), string-length(name()) - 7) = '00081010'][normalize-space(.) != '']">
+          <div class="fact-group">
+            <h3>Series and equipment</h3>
+            <dl>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Modality'"/>
+                <xsl:with-param name="tag" select="'00080060'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Series'"/>
+                <xsl:with-param name="tag" select="'0008103E'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Series no.'"/>
+                <xsl:with-param name="tag" select="'00200011'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Manufacturer'"/>
+                <xsl:with-param name="tag" select="'00080070'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Model'"/>
+                <xsl:with-param name="tag" select="'00081090'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Institution'"/>
+                <xsl:with-param name="tag" select="'00080080'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Station'"/>
+                <xsl:with-param name="tag" select="'00081010'"/>
+              </xsl:call-template>
+            </dl>
+          </div>
+        </xsl:if>
+        <xsl:if test="$root/*[substring(name(), string-length(name()) - 7) = '00080023' or substring(name(), string-length(name()) - 7) = '00080033' or substring(name(), string-length(name()) - 7) = '0040A491' or substring(name(), string-length(name()) - 7) = '0040A492' or substring(name(), string-length(name()) - 7) = '0040A493' or substring(name(), string-length(name()) - 7) = '0040A496' or substring(name(), string-length(name()) - 7) = '0040A504'][normalize-space(.) != '']">
+          <div class="fact-group">
+            <h3>Document</h3>
+            <dl>
+              <xsl:call-template name="fact-date-time">
+                <xsl:with-param name="label" select="'Content date'"/>
+                <xsl:with-param name="date" select="'00080023'"/>
+                <xsl:with-param name="time" select="'00080033'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Completion'"/>
+                <xsl:with-param name="tag" select="'0040A491'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Completion note'"/>
+                <xsl:with-param name="tag" select="'0040A492'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Verification'"/>
+                <xsl:with-param name="tag" select="'0040A493'"/>
+              </xsl:call-template>
+              <xsl:call-template name="fact">
+                <xsl:with-param name="label" select="'Preliminary'"/>
+                <xsl:with-param name="tag" select="'0040A496'"/>
+              </xsl:call-template>
+              <xsl:variable name="tmpl"
+                            select="($root/*[substring(name(), string-length(name()) - 7) = '0040A504']/Item[1])/*[substring(name(), string-length(name()) - 7) = '0040DB00']"/>
+              <xsl:if test="normalize-space($tmpl) != ''">
+                <dt>Template</dt>
+                <dd>TID <xsl:value-of select="normalize-space($tmpl)"/></dd>
+              </xsl:if>
+            </dl>
+          </div>
+        </xsl:if>
       </div>
       <xsl:call-template name="verifiers"/>
       <xsl:call-template name="observer-context"/>
