@@ -75,8 +75,7 @@ std::string_view trimLineEnd(const char* buffer) noexcept {
 }
 
 // {group, element, "VR", "Name"} with any mix of separators between fields.
-// A line that ends before the VR is ignored; a name without its closing
-// quote runs to the end of the line.
+// A line that ends before the VR is ignored.
 bool parseBraceLine(std::string_view line, bool keepNames, DCMDictEntry& entry) {
     size_t pos = 1;
     auto skipSeparators = [&] {
@@ -119,7 +118,10 @@ bool parseBraceLine(std::string_view line, bool keepNames, DCMDictEntry& entry) 
         name.push_back(line[pos]);
         ++pos;
     }
-    if (keepNames && !name.empty()) {
+    // A name without its closing quote (an empty name's quotes are swallowed
+    // by the separator skip) gives an entry without a name.
+    const bool closed = pos < line.size();
+    if (keepNames && closed && !name.empty()) {
         entry.name = std::move(name);
     }
     return true;

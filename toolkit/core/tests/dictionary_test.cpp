@@ -129,6 +129,28 @@ TEST_F(DictionaryTest, LongNamesAreCutAt511Characters) {
     EXPECT_EQ(name[DCM_NAME_BUFFER_SIZE], '#');
 }
 
+TEST_F(DictionaryTest, EqualTagsAllStayInHeapOrder) {
+    DCMDict dict(false, write("dupes.txt",
+                              "{0x0010, 0x0010, \"AE\", \"\"}\n"
+                              "{0x0010, 0x0010, \"CS\", \"\"}\n"
+                              "{0x0010, 0x0010, \"DA\", \"\"}\n")
+                            .c_str());
+    ASSERT_TRUE(dict.loaded());
+    const auto& entries = dict.table()->entries;
+    ASSERT_EQ(entries.size(), 3u);
+    // The heap hands out the first line, then the last (moved to the top by
+    // the first pop), then the second; the probe lands on the middle slot.
+    EXPECT_EQ(entries[0].vr, dcm::vr::AE);
+    EXPECT_EQ(entries[1].vr, dcm::vr::DA);
+    EXPECT_EQ(entries[2].vr, dcm::vr::CS);
+    EXPECT_EQ(dict.Lookup(0x0010, 0x0010, nullptr), dcm::vr::DA);
+
+    DCMDict named(true, write("emptyname.txt", "{0x0010, 0x0010, \"PN\", \"\"}\n").c_str());
+    char name[DCM_NAME_BUFFER_SIZE] = "junk";
+    EXPECT_EQ(named.Lookup(0x0010, 0x0010, name), dcm::vr::PN);
+    EXPECT_STREQ(name, "");
+}
+
 TEST_F(DictionaryTest, FindKeyFindsEveryPresentKey) {
     std::string text;
     std::vector<uint32_t> keys;
