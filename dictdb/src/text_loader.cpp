@@ -12,6 +12,10 @@
 #include "dictdb/dcm_dict_fun.h"
 #include "text_util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tarvex::dictdb {
 
 namespace {
@@ -22,10 +26,20 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Reads the whole file; false when it cannot be opened or read.
+// Reads the whole file; false when it cannot be opened or read, or is no regular file
+// (a FIFO would block the open, a device like /dev/zero never ends).
 bool readWholeFile(const std::string& path, std::string& content) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    std::unique_ptr<std::FILE, FileCloser> file;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        file.reset(::fdopen(fd, "rb"));
+    }
     if (!file) {
+        ::close(fd);
         return false;
     }
     content.clear();
