@@ -115,7 +115,7 @@ const xmlChar* xstr(const char* s) {
 
 }  // namespace
 
-void Converter::statusLine(const char* prefix, DCMStatus status) {
+void Converter::statusLine(const char* prefix, DCMStatus status) noexcept {
     const char* text = nullptr;
     if (DCM_GetStatusText(status, &text) != 0 || text == nullptr) {
         text = "";
@@ -209,6 +209,70 @@ const Converter::DictEntry& Converter::lookup(uint32_t tag, DictEntry& failed) {
     return names_.emplace(tag, std::move(entry)).first->second;
 }
 
+// The elements of one list while they are out of it. Whatever way the walk
+// ends (also by an exception), every element goes through the temporary list
+// back into the source list, in tag order, before the walk returns.
+class Converter::Drained {
+public:
+    Drained(Converter& owner, DCMHandle* source, DCMHandle temp)
+        : owner_(owner), source_(source), temp_(temp) {}
+    Drained(const Drained&) = delete;
+    Drained& operator=(const Drained&) = delete;
+
+    ~Drained() {
+        for (DCMHandle& h : elems) {
+            if (h.object != nullptr) {
+                park(h);
+            }
+        }
+        for (;;) {
+            DCMHandle h{DCM_KIND_NONE, nullptr};
+            if (DCM_PopElem(&temp_, &h) != 0) {
+                break;
+            }
+            const DCMStatus pushed = DCM_PushElem(source_, &h);
+            if (pushed != 0) {
+                (void)DCM_DestroyElem(&h);
+                owner_.statusLine("DCMXMLConv - can not push elem into elemlist - ", pushed);
+            }
+        }
+        (void)DCM_DestroyElemList(&temp_);
+    }
+
+    // Takes every element out of the source list.
+    void drain() {
+        for (;;) {
+            DCMHandle h{DCM_KIND_NONE, nullptr};
+            if (DCM_PopElem(source_, &h) != 0) {
+                break;
+            }
+            try {
+                elems.push_back(h);
+            } catch (...) {
+                park(h);
+                throw;
+            }
+        }
+    }
+
+    // Puts one element into the temporary list; the handle ends empty.
+    void park(DCMHandle& h) noexcept {
+        const DCMStatus pushed = DCM_PushElem(&temp_, &h);
+        if (pushed != 0) {
+            (void)DCM_DestroyElem(&h);
+            owner_.statusLine("DCMXMLConv - can not push elem into templist - ", pushed);
+        }
+        h = DCMHandle{DCM_KIND_NONE, nullptr};
+    }
+
+    std::vector<DCMHandle> elems;
+
+private:
+    Converter& owner_;
+    DCMHandle* source_;
+    DCMHandle temp_;
+};
+
 int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer) {
     DCMHandle temp{DCM_KIND_NONE, nullptr};
     const DCMStatus created = DCM_CreateElemList(&temp);
@@ -216,19 +280,12 @@ int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer
         statusLine("DCMXMLConv - Cannot create temporary elemlist - ", created);
         return 1;
     }
-
+    Drained drained(*this, list, temp);
     // Take every element out first: the character set and the transfer
     // syntax of this level decide how the elements before them are read too.
-    std::vector<DCMHandle> elems;
-    for (;;) {
-        DCMHandle h{DCM_KIND_NONE, nullptr};
-        if (DCM_PopElem(list, &h) != 0) {
-            break;
-        }
-        elems.push_back(h);
-    }
+    drained.drain();
     Level level = outer;
-    for (DCMHandle& h : elems) {
+    for (DCMHandle& h : drained.elems) {
         uint32_t tag = 0;
         if (DCM_GetElemTag(&h, &tag) != 0) {
             continue;
@@ -246,7 +303,7 @@ int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer
         }
     }
 
-    for (DCMHandle& h : elems) {
+    for (DCMHandle& h : drained.elems) {
         uint32_t tag = 0;
         const DCMStatus tagStatus = DCM_GetElemTag(&h, &tag);
         if (tagStatus != 0) {
@@ -254,28 +311,9 @@ int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer
         } else if ((tag & 0xFFFFu) != 0) {
             convertElem(&h, tag, parent, level);
         }
-        const DCMStatus pushed = DCM_PushElem(&temp, &h);
-        if (pushed == 0) {
-            h = DCMHandle{DCM_KIND_NONE, nullptr};
-        } else {
-            (void)DCM_DestroyElem(&h);
-            statusLine("DCMXMLConv - can not push elem into templist - ", pushed);
-        }
+        drained.park(h);
     }
     addIndent(parent, level.depth);
-
-    for (;;) {
-        DCMHandle h{DCM_KIND_NONE, nullptr};
-        if (DCM_PopElem(&temp, &h) != 0) {
-            break;
-        }
-        const DCMStatus pushed = DCM_PushElem(list, &h);
-        if (pushed != 0) {
-            (void)DCM_DestroyElem(&h);
-            statusLine("DCMXMLConv - can not push elem into elemlist - ", pushed);
-        }
-    }
-    (void)DCM_DestroyElemList(&temp);
     return 0;
 }
 

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] int sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level);
 
 private:
+    class Drained;
     struct DictEntry {
         std::string name;
         VRCode vr = 0;
@@ -51,7 +52,7 @@ private:
     const DictEntry& lookup(uint32_t tag, DictEntry& failed);
     void addIndent(xmlNodePtr parent, int tabs);
     void addText(xmlNodePtr parent, const std::string& text);
-    void statusLine(const char* prefix, DCMStatus status);
+    void statusLine(const char* prefix, DCMStatus status) noexcept;
     [[nodiscard]] bool readRaw(DCMHandle* elem, uint32_t length, std::string& bytes);
 
     xmlDocPtr doc_;
