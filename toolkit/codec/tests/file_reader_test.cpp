@@ -1,6 +1,7 @@
 // DCM_ReadFile and DCM_ReadMemory: the order of their checks, preamble detection and the guess of
 // the starting kind.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -19,6 +20,21 @@ namespace {
 
 using codec_testing::DataSet;
 using Form = DataSet::Form;
+
+// 0 when both readers answer 1106 first, whatever else is wrong with their arguments.
+int NotReadyExitCode() {
+    DCMHandle list{DCM_KIND_NONE, nullptr};
+    const bool notReady = DCM_ReadFile("", &list) == 1106 &&
+                          DCM_ReadMemory(nullptr, 0, &list) == 1106 &&
+                          DCM_ReadFile("x", nullptr) == 1106;
+    return notReady ? 0 : 1;
+}
+
+// Before any callback is registered: the threadsafe style runs the child as a fresh process.
+TEST(FileReaderReadiness, NotReadyBeforeACallbackIsRegistered) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(NotReadyExitCode()), ::testing::ExitedWithCode(0), "");
+}
 
 class FileReaderTest : public ::testing::Test {
 protected:
