@@ -4,9 +4,11 @@
 
   Every element of the input is named <dictionary name>_<8 hex digit tag> (or _<tag> when the
   dictionary does not know the tag); sequence items are <Item> children. Attributes are found by
-  the last eight characters of the element name only, so any dictionary (or none) gives the same
-  report. The key "c" indexes every element by its parent's id and its tag, which turns each
-  attribute lookup into one hash probe: (parent)/*[substring(name(), string-length(name()) - 7) = tag].
+  the tag at the end of the element name only, so any dictionary (or none) gives the same report:
+  *[contains(concat(name(), '$'), '_0040A040$')] is the child whose name ends in "_0040A040".
+  That test costs three XPath calls per child; libxslt keys indexed by parent and tag would cost
+  more to build than all the lookups of a large report, so keys are kept for dose event tables.
+  Whole-document scans ("//") are avoided: every lookup looks at the children of one node.
 
   XSLT 1.0 without extension functions, so that a browser can apply it as well as libxslt.
 -->
@@ -21,17 +23,17 @@
        "ev":  event id # concept code # scheme  -> the items of that concept in that event
        "evc": event concept code # concept code # scheme -> the same items over all events of a
               kind, whose first one heads a table column -->
-  <xsl:key name="ev" match="*[substring(name(), string-length(name()) - 7) = '0040A730']/Item"
+  <xsl:key name="ev" match="*[contains(concat(name(), '$'), '_0040A730$')]/Item"
            use="concat(generate-id(ancestor::Item[last()]), '#',
-                *[substring(name(), string-length(name()) - 7) = '0040A043']/Item/*[substring(name(), string-length(name()) - 7) = '00080100'], '#',
-                *[substring(name(), string-length(name()) - 7) = '0040A043']/Item/*[substring(name(), string-length(name()) - 7) = '00080102'])"/>
-  <xsl:key name="evc" match="*[substring(name(), string-length(name()) - 7) = '0040A730']/Item"
-           use="concat(ancestor::Item[last()]/*[substring(name(), string-length(name()) - 7) = '0040A043']/Item/*[substring(name(), string-length(name()) - 7) = '00080100'], '#',
-                *[substring(name(), string-length(name()) - 7) = '0040A043']/Item/*[substring(name(), string-length(name()) - 7) = '00080100'], '#',
-                *[substring(name(), string-length(name()) - 7) = '0040A043']/Item/*[substring(name(), string-length(name()) - 7) = '00080102'])"/>
+                *[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080100$')], '#',
+                *[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080102$')])"/>
+  <xsl:key name="evc" match="*[contains(concat(name(), '$'), '_0040A730$')]/Item"
+           use="concat(ancestor::Item[last()]/*[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080100$')], '#',
+                *[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080100$')], '#',
+                *[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080102$')])"/>
 
   <xsl:variable name="root" select="/*"/>
-    <xsl:variable name="sopClass" select="normalize-space($root/*[substring(name(), string-length(name()) - 7) = '00080016'])"/>
+    <xsl:variable name="sopClass" select="normalize-space($root/*[contains(concat(name(), '$'), '_00080016$')])"/>
   <xsl:variable name="isKos" select="$sopClass = '1.2.840.10008.5.1.4.1.1.88.59'"/>
 
   <!-- ================================================================ document -->
@@ -45,7 +47,7 @@
         <meta name="viewport" content="width=device-width, initial-scale=1"/>
         <title>
           <xsl:value-of select="$title"/>
-          <xsl:variable name="pn" select="$root/*[substring(name(), string-length(name()) - 7) = '00100010']"/>
+          <xsl:variable name="pn" select="$root/*[contains(concat(name(), '$'), '_00100010$')]"/>
           <xsl:if test="normalize-space($pn) != ''">
             <xsl:text> - </xsl:text>
             <xsl:call-template name="person-name">
@@ -65,8 +67,8 @@
           <xsl:if test="$isKos">
             <xsl:call-template name="key-objects"/>
           </xsl:if>
-          <xsl:variable name="vt" select="normalize-space($root/*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
-          <xsl:if test="$vt != '' or $root/*[substring(name(), string-length(name()) - 7) = '0040A730']">
+          <xsl:variable name="vt" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A040$')])"/>
+          <xsl:if test="$vt != '' or $root/*[contains(concat(name(), '$'), '_0040A730$')]">
             <xsl:choose>
               <xsl:when test="$isKos">
                 <details class="content-details">
@@ -94,7 +96,7 @@
             <xsl:call-template name="sop-class-name">
               <xsl:with-param name="uid" select="$sopClass"/>
             </xsl:call-template>
-            <xsl:variable name="inst" select="normalize-space($root/*[substring(name(), string-length(name()) - 7) = '00080018'])"/>
+            <xsl:variable name="inst" select="normalize-space($root/*[contains(concat(name(), '$'), '_00080018$')])"/>
             <xsl:if test="$inst != ''">
               <xsl:text> · </xsl:text>
               <span class="uid">
@@ -108,9 +110,9 @@
   </xsl:template>
 
   <xsl:template name="document-title">
-    <xsl:variable name="cn" select="$root/*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1]"/>
+    <xsl:variable name="cn" select="$root/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
     <xsl:variable name="meaning"
-                  select="normalize-space($cn/*[substring(name(), string-length(name()) - 7) = '00080104'])"/>
+                  select="normalize-space($cn/*[contains(concat(name(), '$'), '_00080104$')])"/>
     <xsl:choose>
       <xsl:when test="$meaning != ''">
         <xsl:value-of select="$meaning"/>
@@ -259,7 +261,7 @@
                 <xsl:with-param name="tag" select="'0040A496'"/>
               </xsl:call-template>
               <xsl:variable name="tmpl"
-                            select="($root/*[substring(name(), string-length(name()) - 7) = '0040A504']/Item[1])/*[substring(name(), string-length(name()) - 7) = '0040DB00']"/>
+                            select="($root/*[contains(concat(name(), '$'), '_0040A504$')]/Item[1])/*[contains(concat(name(), '$'), '_0040DB00$')]"/>
               <xsl:if test="normalize-space($tmpl) != ''">
                 <dt>Template</dt>
                 <dd>TID <xsl:value-of select="normalize-space($tmpl)"/></dd>
@@ -274,9 +276,9 @@
   </xsl:template>
 
   <xsl:template name="status-line">
-    <xsl:variable name="completion" select="normalize-space($root/*[substring(name(), string-length(name()) - 7) = '0040A491'])"/>
-    <xsl:variable name="verification" select="normalize-space($root/*[substring(name(), string-length(name()) - 7) = '0040A493'])"/>
-    <xsl:variable name="preliminary" select="normalize-space($root/*[substring(name(), string-length(name()) - 7) = '0040A496'])"/>
+    <xsl:variable name="completion" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A491$')])"/>
+    <xsl:variable name="verification" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A493$')])"/>
+    <xsl:variable name="preliminary" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A496$')])"/>
     <xsl:if test="$completion != '' or $verification != '' or $preliminary != ''">
       <div class="status">
         <xsl:if test="$completion != ''">
@@ -302,7 +304,7 @@
     <xsl:param name="label"/>
     <xsl:param name="tag"/>
     <xsl:param name="kind" select="''"/>
-    <xsl:variable name="v" select="$root/*[substring(name(), string-length(name()) - 7) = $tag]"/>
+    <xsl:variable name="v" select="$root/*[contains(concat(name(), '$'), concat('_', $tag, '$'))]"/>
     <xsl:if test="normalize-space($v) != ''">
       <dt>
         <xsl:value-of select="$label"/>
@@ -341,7 +343,7 @@
   </xsl:template>
 
   <xsl:template name="verifiers">
-    <xsl:variable name="seq" select="$root/*[substring(name(), string-length(name()) - 7) = '0040A073']"/>
+    <xsl:variable name="seq" select="$root/*[contains(concat(name(), '$'), '_0040A073$')]"/>
     <xsl:if test="$seq/Item">
       <div class="verifiers">
         <h3>Verified by</h3>
@@ -351,15 +353,15 @@
             <li>
               <span class="person">
                 <xsl:call-template name="person-name">
-                  <xsl:with-param name="v" select="$id/*[substring(name(), string-length(name()) - 7) = '0040A075']"/>
+                  <xsl:with-param name="v" select="$id/*[contains(concat(name(), '$'), '_0040A075$')]"/>
                 </xsl:call-template>
               </span>
-              <xsl:variable name="org" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A027'])"/>
+              <xsl:variable name="org" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A027$')])"/>
               <xsl:if test="$org != ''">
                 <xsl:text>, </xsl:text>
                 <xsl:value-of select="$org"/>
               </xsl:if>
-              <xsl:variable name="when" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A030'])"/>
+              <xsl:variable name="when" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A030$')])"/>
               <xsl:if test="$when != ''">
                 <span class="muted">
                   <xsl:text> on </xsl:text>
@@ -377,7 +379,7 @@
 
   <!-- The root container's observation context (observer, subject, procedure) shown in the header. -->
   <xsl:template name="observer-context">
-    <xsl:variable name="items" select="$root/*[substring(name(), string-length(name()) - 7) = '0040A730']/Item[normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010']) = 'HAS OBS CONTEXT']"/>
+    <xsl:variable name="items" select="$root/*[contains(concat(name(), '$'), '_0040A730$')]/Item[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS OBS CONTEXT']"/>
     <xsl:if test="$items">
       <div class="obs-context">
         <h3>Observation context</h3>
@@ -392,7 +394,7 @@
             <dd>
               <xsl:call-template name="item-value">
                 <xsl:with-param name="n" select="."/>
-                <xsl:with-param name="vt" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
+                <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
               </xsl:call-template>
               <xsl:call-template name="attached">
                 <xsl:with-param name="n" select="."/>
@@ -411,10 +413,11 @@
   <xsl:template match="*" mode="ci">
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
+    <!-- the relationship, when the parent has not looked it up already -->
+    <xsl:param name="rel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
     <xsl:variable name="id" select="."/>
-    <xsl:variable name="vt" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
-    <xsl:variable name="rel" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A010'])"/>
-    <xsl:variable name="refid" select="$id/*[substring(name(), string-length(name()) - 7) = '0040DB73']"/>
+    <xsl:variable name="vt" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A040$')])"/>
+    <xsl:variable name="refid" select="$id/*[contains(concat(name(), '$'), '_0040DB73$')]"/>
     <xsl:choose>
       <xsl:when test="$vt = '' and normalize-space($refid) != ''">
         <div class="item byref" id="item-{$path}">
@@ -450,11 +453,9 @@
           <xsl:call-template name="relationship">
             <xsl:with-param name="rel" select="$rel"/>
           </xsl:call-template>
-          <xsl:variable name="cname">
-            <xsl:call-template name="concept-name">
-              <xsl:with-param name="n" select="."/>
-            </xsl:call-template>
-          </xsl:variable>
+          <xsl:variable name="cn" select="*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
+          <xsl:variable name="cm" select="normalize-space($cn/*[contains(concat(name(), '$'), '_00080104$')])"/>
+          <xsl:variable name="cname" select="concat($cm, substring(normalize-space($cn/*[contains(concat(name(), '$'), '_00080100$')]), 1 div ($cm = '')))"/>
           <xsl:if test="$cname != ''">
             <span class="name">
               <xsl:value-of select="$cname"/>
@@ -490,7 +491,7 @@
       <xsl:otherwise>
         <xsl:variable name="head" select="substring-before(concat($rest, '.'), '.')"/>
         <xsl:call-template name="item-at-path">
-          <xsl:with-param name="n" select="$n/*[substring(name(), string-length(name()) - 7) = '0040A730']/Item[number($head)]"/>
+          <xsl:with-param name="n" select="$n/*[contains(concat(name(), '$'), '_0040A730$')]/Item[number($head)]"/>
           <xsl:with-param name="rest" select="substring-after($rest, '.')"/>
         </xsl:call-template>
       </xsl:otherwise>
@@ -499,20 +500,11 @@
 
   <xsl:template name="relationship">
     <xsl:param name="rel"/>
-    <xsl:choose>
-      <xsl:when test="$rel = '' or $rel = 'CONTAINS'"/>
-      <xsl:when test="$rel = 'HAS PROPERTIES'"><span class="rel">has properties</span></xsl:when>
-      <xsl:when test="$rel = 'INFERRED FROM'"><span class="rel">inferred from</span></xsl:when>
-      <xsl:when test="$rel = 'HAS OBS CONTEXT'"><span class="rel">has obs context</span></xsl:when>
-      <xsl:when test="$rel = 'HAS ACQ CONTEXT'"><span class="rel">has acq context</span></xsl:when>
-      <xsl:when test="$rel = 'HAS CONCEPT MOD'"><span class="rel">has concept mod</span></xsl:when>
-      <xsl:when test="$rel = 'SELECTED FROM'"><span class="rel">selected from</span></xsl:when>
-      <xsl:otherwise>
-        <span class="rel">
-          <xsl:value-of select="translate($rel, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
-        </span>
-      </xsl:otherwise>
-    </xsl:choose>
+    <xsl:if test="$rel != '' and $rel != 'CONTAINS'">
+      <span class="rel">
+        <xsl:value-of select="translate($rel, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+      </span>
+    </xsl:if>
   </xsl:template>
 
   <!-- Children of a non-container item: concept modifiers inline, everything else nested below. -->
@@ -520,23 +512,23 @@
     <xsl:param name="n"/>
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
-    <xsl:variable name="kids" select="$n/*[substring(name(), string-length(name()) - 7) = '0040A730']/Item"/>
+    <xsl:variable name="kids" select="$n/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
     <xsl:if test="$kids">
-      <xsl:for-each select="$kids">
-        <xsl:if test="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010']) = 'HAS CONCEPT MOD'">
-          <xsl:call-template name="modifier">
-            <xsl:with-param name="path" select="concat($path, '.', position())"/>
-          </xsl:call-template>
-        </xsl:if>
+      <xsl:variable name="mods" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS CONCEPT MOD']"/>
+      <xsl:for-each select="$mods">
+        <xsl:call-template name="modifier">
+          <xsl:with-param name="path" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
+        </xsl:call-template>
       </xsl:for-each>
-      <xsl:variable name="others" select="$kids[normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010']) != 'HAS CONCEPT MOD']"/>
-      <xsl:if test="$others">
+      <xsl:if test="count($mods) != count($kids)">
         <div class="children{substring(' flat', 1, 5 * ($depth &gt; 8))}">
           <xsl:for-each select="$kids">
-            <xsl:if test="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010']) != 'HAS CONCEPT MOD'">
+            <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
+            <xsl:if test="$krel != 'HAS CONCEPT MOD'">
               <xsl:apply-templates select="." mode="ci">
                 <xsl:with-param name="path" select="concat($path, '.', position())"/>
                 <xsl:with-param name="depth" select="$depth + 1"/>
+                <xsl:with-param name="rel" select="$krel"/>
               </xsl:apply-templates>
             </xsl:if>
           </xsl:for-each>
@@ -548,7 +540,7 @@
   <!-- A concept modifier shown beside what it modifies: "(name: value)". -->
   <xsl:template name="modifier">
     <xsl:param name="path"/>
-    <xsl:variable name="vt" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
+    <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
     <span class="modifier" id="item-{$path}">
       <span class="name">
         <xsl:call-template name="concept-name">
@@ -560,7 +552,7 @@
         <xsl:with-param name="n" select="."/>
         <xsl:with-param name="vt" select="$vt"/>
       </xsl:call-template>
-      <xsl:variable name="kids" select="*[substring(name(), string-length(name()) - 7) = '0040A730']/Item"/>
+      <xsl:variable name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
       <xsl:for-each select="$kids">
         <xsl:call-template name="modifier">
           <xsl:with-param name="path" select="concat($path, '.', position())"/>
@@ -574,14 +566,9 @@
     <xsl:param name="depth"/>
     <xsl:param name="rel"/>
     <xsl:variable name="id" select="."/>
-    <xsl:variable name="continuous" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A050']) = 'CONTINUOUS'"/>
-    <xsl:variable name="kids" select="$id/*[substring(name(), string-length(name()) - 7) = '0040A730']/Item"/>
-    <xsl:variable name="level">
-      <xsl:choose>
-        <xsl:when test="$depth &gt; 4">6</xsl:when>
-        <xsl:otherwise><xsl:value-of select="$depth + 2"/></xsl:otherwise>
-      </xsl:choose>
-    </xsl:variable>
+    <xsl:variable name="continuous" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A050$')]) = 'CONTINUOUS'"/>
+    <xsl:variable name="kids" select="$id/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+    <xsl:variable name="level" select="($depth + 2) * ($depth &lt;= 4) + 6 * ($depth &gt; 4)"/>
     <div class="container{substring(' flat', 1, 5 * ($depth &gt; 8))}" id="item-{$path}">
       <xsl:if test="$depth &gt; 0">
         <xsl:element name="h{$level}">
@@ -594,15 +581,13 @@
         </xsl:element>
       </xsl:if>
       <!-- modifiers and properties of the container itself -->
-      <xsl:variable name="mods" select="$kids[normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010']) = 'HAS CONCEPT MOD']"/>
+      <xsl:variable name="mods" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS CONCEPT MOD']"/>
       <xsl:if test="$mods">
         <div class="modifiers">
-          <xsl:for-each select="$kids">
-            <xsl:if test="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010']) = 'HAS CONCEPT MOD'">
-              <xsl:call-template name="modifier">
-                <xsl:with-param name="path" select="concat($path, '.', position())"/>
-              </xsl:call-template>
-            </xsl:if>
+          <xsl:for-each select="$mods">
+            <xsl:call-template name="modifier">
+              <xsl:with-param name="path" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
+            </xsl:call-template>
           </xsl:for-each>
         </div>
       </xsl:if>
@@ -610,7 +595,7 @@
         <xsl:when test="$continuous">
           <p class="running">
             <xsl:for-each select="$kids">
-              <xsl:variable name="krel" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010'])"/>
+              <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
               <xsl:if test="$krel != 'HAS CONCEPT MOD' and not($depth = 0 and $krel = 'HAS OBS CONTEXT')">
                 <xsl:call-template name="running-item">
                   <xsl:with-param name="path" select="concat($path, '.', position())"/>
@@ -622,9 +607,9 @@
           </p>
         </xsl:when>
         <xsl:otherwise>
-          <xsl:variable name="events" select="$kids[(*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080100'] = '113819' or (*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080100'] = '113706']"/>
+          <xsl:variable name="events" select="$kids[$depth = 0][(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113819' or (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113706']"/>
           <xsl:for-each select="$kids">
-            <xsl:variable name="krel" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A010'])"/>
+            <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
             <xsl:variable name="kpath" select="concat($path, '.', position())"/>
             <xsl:choose>
               <xsl:when test="$krel = 'HAS CONCEPT MOD'"/>
@@ -642,6 +627,7 @@
                 <xsl:apply-templates select="." mode="ci">
                   <xsl:with-param name="path" select="$kpath"/>
                   <xsl:with-param name="depth" select="$depth + 1"/>
+                  <xsl:with-param name="rel" select="$krel"/>
                 </xsl:apply-templates>
               </xsl:otherwise>
             </xsl:choose>
@@ -655,7 +641,7 @@
   <xsl:template name="running-item">
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
-    <xsl:variable name="vt" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
+    <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
     <xsl:choose>
       <xsl:when test="$vt = 'TEXT'">
         <span class="run" id="item-{$path}" title="">
@@ -690,15 +676,15 @@
   <!-- ================================================================ values -->
   <xsl:template name="concept-name">
     <xsl:param name="n"/>
-    <xsl:variable name="cn" select="$n/*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1]"/>
+    <xsl:variable name="cn" select="$n/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
     <xsl:variable name="cid" select="$cn"/>
-    <xsl:variable name="meaning" select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080104'])"/>
+    <xsl:variable name="meaning" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080104$')])"/>
     <xsl:choose>
       <xsl:when test="$meaning != ''">
         <xsl:value-of select="$meaning"/>
       </xsl:when>
       <xsl:when test="$cn">
-        <xsl:value-of select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080100'])"/>
+        <xsl:value-of select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080100$')])"/>
       </xsl:when>
     </xsl:choose>
   </xsl:template>
@@ -708,13 +694,9 @@
     <xsl:param name="item"/>
     <xsl:param name="show-code" select="true()"/>
     <xsl:variable name="cid" select="$item"/>
-    <xsl:variable name="meaning" select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080104'])"/>
-    <xsl:variable name="value">
-      <xsl:value-of select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080100'])"/>
-      <xsl:value-of select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080119'])"/>
-      <xsl:value-of select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080120'])"/>
-    </xsl:variable>
-    <xsl:variable name="scheme" select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080102'])"/>
+    <xsl:variable name="meaning" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080104$')])"/>
+    <xsl:variable name="value" select="concat(normalize-space($cid/*[contains(concat(name(), '$'), '_00080100$')]), normalize-space($cid/*[contains(concat(name(), '$'), '_00080119$')]), normalize-space($cid/*[contains(concat(name(), '$'), '_00080120$')]))"/>
+    <xsl:variable name="scheme" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080102$')])"/>
     <span class="code-meaning">
       <xsl:choose>
         <xsl:when test="$meaning != ''"><xsl:value-of select="$meaning"/></xsl:when>
@@ -727,7 +709,7 @@
         <xsl:value-of select="$value"/>
         <xsl:text>, </xsl:text>
         <xsl:value-of select="$scheme"/>
-        <xsl:variable name="ver" select="normalize-space($cid/*[substring(name(), string-length(name()) - 7) = '00080103'])"/>
+        <xsl:variable name="ver" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080103$')])"/>
         <xsl:if test="$ver != ''">
           <xsl:text> [</xsl:text>
           <xsl:value-of select="$ver"/>
@@ -746,11 +728,11 @@
       <xsl:choose>
         <xsl:when test="$vt = 'TEXT'">
           <span class="text">
-            <xsl:value-of select="$id/*[substring(name(), string-length(name()) - 7) = '0040A160']"/>
+            <xsl:value-of select="$id/*[contains(concat(name(), '$'), '_0040A160$')]"/>
           </span>
         </xsl:when>
         <xsl:when test="$vt = 'CODE'">
-          <xsl:for-each select="$id/*[substring(name(), string-length(name()) - 7) = '0040A168']/Item">
+          <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_0040A168$')]/Item">
             <xsl:call-template name="code">
               <xsl:with-param name="item" select="."/>
             </xsl:call-template>
@@ -763,31 +745,31 @@
         </xsl:when>
         <xsl:when test="$vt = 'DATE'">
           <xsl:call-template name="format-date">
-            <xsl:with-param name="v" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A121'])"/>
+            <xsl:with-param name="v" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A121$')])"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'TIME'">
           <xsl:call-template name="format-time">
-            <xsl:with-param name="v" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A122'])"/>
+            <xsl:with-param name="v" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A122$')])"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'DATETIME'">
           <xsl:call-template name="format-datetime">
-            <xsl:with-param name="v" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A120'])"/>
+            <xsl:with-param name="v" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A120$')])"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'PNAME'">
           <xsl:call-template name="person-name">
-            <xsl:with-param name="v" select="$id/*[substring(name(), string-length(name()) - 7) = '0040A123']"/>
+            <xsl:with-param name="v" select="$id/*[contains(concat(name(), '$'), '_0040A123$')]"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'UIDREF'">
           <span class="uid">
-            <xsl:value-of select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A124'])"/>
+            <xsl:value-of select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A124$')])"/>
           </span>
         </xsl:when>
         <xsl:when test="$vt = 'IMAGE' or $vt = 'COMPOSITE' or $vt = 'WAVEFORM'">
-          <xsl:for-each select="$id/*[substring(name(), string-length(name()) - 7) = '00081199']/Item">
+          <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_00081199$')]/Item">
             <xsl:call-template name="reference"/>
           </xsl:for-each>
         </xsl:when>
@@ -805,7 +787,7 @@
         <xsl:when test="$vt = 'CONTAINER'"/>
         <xsl:otherwise>
           <!-- an unknown value type: show whatever value attributes it carries -->
-          <xsl:for-each select="$id/*[substring(name(), string-length(name()) - 7) = '0040A160'] | $id/*[substring(name(), string-length(name()) - 7) = '0040A124'] | $id/*[substring(name(), string-length(name()) - 7) = '0040A123'] | $id/*[substring(name(), string-length(name()) - 7) = '0040A120']">
+          <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_0040A160$')] | $id/*[contains(concat(name(), '$'), '_0040A124$')] | $id/*[contains(concat(name(), '$'), '_0040A123$')] | $id/*[contains(concat(name(), '$'), '_0040A120$')]">
             <xsl:value-of select="normalize-space(.)"/>
             <xsl:text> </xsl:text>
           </xsl:for-each>
@@ -818,10 +800,10 @@
     <xsl:param name="n"/>
     <xsl:param name="column-unit" select="'#'"/>
     <xsl:variable name="id" select="$n"/>
-    <xsl:variable name="mv" select="$id/*[substring(name(), string-length(name()) - 7) = '0040A300']/Item[1]"/>
+    <xsl:variable name="mv" select="$id/*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]"/>
     <xsl:variable name="mid" select="$mv"/>
-    <xsl:variable name="text" select="normalize-space($mid/*[substring(name(), string-length(name()) - 7) = '0040A30A'])"/>
-    <xsl:variable name="float" select="normalize-space($mid/*[substring(name(), string-length(name()) - 7) = '0040A161'])"/>
+    <xsl:variable name="text" select="normalize-space($mid/*[contains(concat(name(), '$'), '_0040A30A$')])"/>
+    <xsl:variable name="float" select="normalize-space($mid/*[contains(concat(name(), '$'), '_0040A161$')])"/>
     <xsl:choose>
       <xsl:when test="$text != ''">
         <span class="number">
@@ -836,13 +818,13 @@
         </span>
       </xsl:when>
     </xsl:choose>
-    <xsl:variable name="unit" select="$mid/*[substring(name(), string-length(name()) - 7) = '004008EA']/Item[1]"/>
-    <xsl:if test="$unit and normalize-space($unit/*[substring(name(), string-length(name()) - 7) = '00080100']) != $column-unit">
+    <xsl:variable name="unit" select="$mid/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]"/>
+    <xsl:if test="$unit and normalize-space($unit/*[contains(concat(name(), '$'), '_00080100$')]) != $column-unit">
       <xsl:variable name="uid" select="$unit"/>
-      <xsl:variable name="ucum" select="normalize-space($uid/*[substring(name(), string-length(name()) - 7) = '00080100'])"/>
-      <xsl:variable name="umeaning" select="normalize-space($uid/*[substring(name(), string-length(name()) - 7) = '00080104'])"/>
+      <xsl:variable name="ucum" select="normalize-space($uid/*[contains(concat(name(), '$'), '_00080100$')])"/>
+      <xsl:variable name="umeaning" select="normalize-space($uid/*[contains(concat(name(), '$'), '_00080104$')])"/>
       <xsl:text> </xsl:text>
-      <span class="unit" title="{$ucum} ({normalize-space($uid/*[substring(name(), string-length(name()) - 7) = '00080102'])})">
+      <span class="unit" title="{$ucum} ({normalize-space($uid/*[contains(concat(name(), '$'), '_00080102$')])})">
         <xsl:choose>
           <xsl:when test="$umeaning != ''"><xsl:value-of select="$umeaning"/></xsl:when>
           <xsl:otherwise><xsl:value-of select="$ucum"/></xsl:otherwise>
@@ -853,7 +835,7 @@
       </xsl:if>
     </xsl:if>
     <!-- qualifiers: in the item (missing or special values) and in the measured value -->
-    <xsl:for-each select="$id/*[substring(name(), string-length(name()) - 7) = '0040A301']/Item | $mid/*[substring(name(), string-length(name()) - 7) = '0040A301']/Item">
+    <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_0040A301$')]/Item | $mid/*[contains(concat(name(), '$'), '_0040A301$')]/Item">
       <span class="qualifier">
         <xsl:call-template name="code">
           <xsl:with-param name="item" select="."/>
@@ -861,7 +843,7 @@
         </xsl:call-template>
       </span>
     </xsl:for-each>
-    <xsl:if test="not($mv) and not($id/*[substring(name(), string-length(name()) - 7) = '0040A301']/Item)">
+    <xsl:if test="not($mv) and not($id/*[contains(concat(name(), '$'), '_0040A301$')]/Item)">
       <span class="missing">no value</span>
     </xsl:if>
   </xsl:template>
@@ -869,25 +851,25 @@
   <!-- A reference to a stored object: SOP class by name, instance, frames, segments, channels. -->
   <xsl:template name="reference">
     <xsl:variable name="rid2" select="."/>
-    <xsl:variable name="cls" select="normalize-space($rid2/*[substring(name(), string-length(name()) - 7) = '00081150'])"/>
-    <xsl:variable name="inst" select="normalize-space($rid2/*[substring(name(), string-length(name()) - 7) = '00081155'])"/>
+    <xsl:variable name="cls" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_00081150$')])"/>
+    <xsl:variable name="inst" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_00081155$')])"/>
     <span class="reference">
       <span class="sop-class" title="{$cls}">
         <xsl:call-template name="sop-class-name">
           <xsl:with-param name="uid" select="$cls"/>
         </xsl:call-template>
       </span>
-      <xsl:variable name="frames" select="normalize-space($rid2/*[substring(name(), string-length(name()) - 7) = '00081160'])"/>
+      <xsl:variable name="frames" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_00081160$')])"/>
       <xsl:if test="$frames != ''">
         <xsl:text>, frame </xsl:text>
         <xsl:value-of select="translate($frames, '\|', ',,')"/>
       </xsl:if>
-      <xsl:variable name="segments" select="normalize-space($rid2/*[substring(name(), string-length(name()) - 7) = '0062000B'])"/>
+      <xsl:variable name="segments" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_0062000B$')])"/>
       <xsl:if test="$segments != ''">
         <xsl:text>, segment </xsl:text>
         <xsl:value-of select="translate($segments, '\|', ',,')"/>
       </xsl:if>
-      <xsl:variable name="channels" select="normalize-space($rid2/*[substring(name(), string-length(name()) - 7) = '0040A0B0'])"/>
+      <xsl:variable name="channels" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_0040A0B0$')])"/>
       <xsl:if test="$channels != ''">
         <xsl:text>, channels </xsl:text>
         <xsl:value-of select="translate($channels, '\|', ',,')"/>
@@ -898,15 +880,15 @@
           <xsl:value-of select="$inst"/>
         </span>
       </xsl:if>
-      <xsl:for-each select="$rid2/*[substring(name(), string-length(name()) - 7) = '00081199']/Item">
+      <xsl:for-each select="$rid2/*[contains(concat(name(), '$'), '_00081199$')]/Item">
         <span class="muted">
           <xsl:text> with </xsl:text>
           <xsl:call-template name="sop-class-name">
-            <xsl:with-param name="uid" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '00081150'])"/>
+            <xsl:with-param name="uid" select="normalize-space(*[contains(concat(name(), '$'), '_00081150$')])"/>
           </xsl:call-template>
           <xsl:text> </xsl:text>
           <span class="uid">
-            <xsl:value-of select="normalize-space(*[substring(name(), string-length(name()) - 7) = '00081155'])"/>
+            <xsl:value-of select="normalize-space(*[contains(concat(name(), '$'), '_00081155$')])"/>
           </span>
         </span>
       </xsl:for-each>
@@ -916,8 +898,8 @@
   <xsl:template name="scoord">
     <xsl:param name="id"/>
     <xsl:param name="dims"/>
-    <xsl:variable name="type" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '00700023'])"/>
-    <xsl:variable name="data" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '00700022'])"/>
+    <xsl:variable name="type" select="normalize-space($id/*[contains(concat(name(), '$'), '_00700023$')])"/>
+    <xsl:variable name="data" select="normalize-space($id/*[contains(concat(name(), '$'), '_00700022$')])"/>
     <span class="graphic-type">
       <xsl:value-of select="$type"/>
     </span>
@@ -935,7 +917,7 @@
         <span class="muted"> … <xsl:value-of select="floor($count div $dims)"/> points</span>
       </xsl:if>
     </xsl:if>
-    <xsl:variable name="frame" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '30060024'])"/>
+    <xsl:variable name="frame" select="normalize-space($id/*[contains(concat(name(), '$'), '_30060024$')])"/>
     <xsl:if test="$frame != ''">
       <span class="muted"> in frame of reference </span>
       <span class="uid">
@@ -980,11 +962,11 @@
   <xsl:template name="tcoord">
     <xsl:param name="id"/>
     <span class="graphic-type">
-      <xsl:value-of select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A130'])"/>
+      <xsl:value-of select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A130$')])"/>
     </span>
-    <xsl:variable name="samples" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A132'])"/>
-    <xsl:variable name="offsets" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A138'])"/>
-    <xsl:variable name="times" select="normalize-space($id/*[substring(name(), string-length(name()) - 7) = '0040A13A'])"/>
+    <xsl:variable name="samples" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A132$')])"/>
+    <xsl:variable name="offsets" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A138$')])"/>
+    <xsl:variable name="times" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A13A$')])"/>
     <xsl:if test="$samples != ''">
       <xsl:text> samples </xsl:text>
       <xsl:value-of select="translate($samples, '|\', ',,')"/>
@@ -1007,8 +989,8 @@
     <xsl:param name="events"/>
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
-    <xsl:variable name="ct" select="$events[(*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080100'] = '113819']"/>
-    <xsl:variable name="px" select="$events[(*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080100'] = '113706']"/>
+    <xsl:variable name="ct" select="$events[(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113819']"/>
+    <xsl:variable name="px" select="$events[(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113706']"/>
     <xsl:if test="$ct">
       <xsl:call-template name="event-table">
         <xsl:with-param name="events" select="$ct"/>
@@ -1043,13 +1025,13 @@
     <xsl:param name="caption"/>
     <xsl:param name="code"/>
     <!-- columns: the first item of each concept below the events of this kind, in document order -->
-    <xsl:variable name="cells" select="$events/descendant::Item[../self::*[substring(name(), string-length(name()) - 7) = '0040A730']]"/>
-    <xsl:variable name="columns" select="$cells[contains('|NUM|CODE|DATETIME|', concat('|', normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040']), '|')) or (normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040']) = 'TEXT' and normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A043']/Item/*[substring(name(), string-length(name()) - 7) = '00080100']) = '125203')][generate-id() = generate-id(key('evc', concat($code, '#', (*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080100'], '#', (*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080102']))[1])]"/>
+    <xsl:variable name="cells" select="$events/descendant::Item[../self::*[contains(concat(name(), '$'), '_0040A730$')]]"/>
+    <xsl:variable name="columns" select="$cells[contains('|NUM|CODE|DATETIME|', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|')) or (normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'TEXT' and normalize-space(*[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080100$')]) = '125203')][generate-id() = generate-id(key('evc', concat($code, '#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')], '#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080102$')]))[1])]"/>
     <!-- one letter per column: C when every event has the same value (shown once above the
          table), V when it varies (a table column) -->
     <xsl:variable name="flags">
       <xsl:for-each select="$columns">
-        <xsl:variable name="k" select="concat('#', (*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080100'], '#', (*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1])/*[substring(name(), string-length(name()) - 7) = '00080102'])"/>
+        <xsl:variable name="k" select="concat('#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')], '#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080102$')])"/>
         <xsl:variable name="v" select="string(.)"/>
         <xsl:choose>
           <xsl:when test="count($events) &gt; 1 and not($events[count(key('ev', concat(generate-id(), $k))) != 1 or string(key('ev', concat(generate-id(), $k))) != $v])">C</xsl:when>
@@ -1078,7 +1060,7 @@
                 <span class="sep">: </span>
                 <xsl:call-template name="item-value">
                   <xsl:with-param name="n" select="."/>
-                  <xsl:with-param name="vt" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
+                  <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
                 </xsl:call-template>
               </span>
             </xsl:if>
@@ -1096,13 +1078,13 @@
                     <xsl:call-template name="concept-name">
                       <xsl:with-param name="n" select="."/>
                     </xsl:call-template>
-                    <xsl:variable name="unit" select="*[substring(name(), string-length(name()) - 7) = '0040A300']/Item[1]/*[substring(name(), string-length(name()) - 7) = '004008EA']/Item[1]"/>
-                    <xsl:variable name="umeaning" select="normalize-space($unit/*[substring(name(), string-length(name()) - 7) = '00080104'])"/>
+                    <xsl:variable name="unit" select="*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]"/>
+                    <xsl:variable name="umeaning" select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080104$')])"/>
                     <xsl:if test="$unit and $umeaning != 'no units'">
                       <span class="th-unit">
                         <xsl:choose>
                           <xsl:when test="$umeaning != ''"><xsl:value-of select="$umeaning"/></xsl:when>
-                          <xsl:otherwise><xsl:value-of select="normalize-space($unit/*[substring(name(), string-length(name()) - 7) = '00080100'])"/></xsl:otherwise>
+                          <xsl:otherwise><xsl:value-of select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080100$')])"/></xsl:otherwise>
                         </xsl:choose>
                       </span>
                     </xsl:if>
@@ -1122,11 +1104,11 @@
                 <xsl:variable name="eid" select="generate-id()"/>
                 <xsl:for-each select="$columns">
                   <xsl:if test="substring($flags, position(), 1) = 'V'">
-                    <xsl:variable name="cid" select="*[substring(name(), string-length(name()) - 7) = '0040A043']/Item[1]"/>
-                    <xsl:variable name="vt" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
-                    <xsl:variable name="head-unit" select="*[substring(name(), string-length(name()) - 7) = '0040A300']/Item[1]/*[substring(name(), string-length(name()) - 7) = '004008EA']/Item[1]/*[substring(name(), string-length(name()) - 7) = '00080100']"/>
+                    <xsl:variable name="cid" select="*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
+                    <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
+                    <xsl:variable name="head-unit" select="*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]"/>
                     <td class="cell-{$vt}">
-                      <xsl:for-each select="key('ev', concat($eid, '#', $cid/*[substring(name(), string-length(name()) - 7) = '00080100'], '#', $cid/*[substring(name(), string-length(name()) - 7) = '00080102']))">
+                      <xsl:for-each select="key('ev', concat($eid, '#', $cid/*[contains(concat(name(), '$'), '_00080100$')], '#', $cid/*[contains(concat(name(), '$'), '_00080102$')]))">
                         <xsl:if test="position() &gt; 1"><br/></xsl:if>
                         <xsl:choose>
                           <xsl:when test="$vt = 'NUM'">
@@ -1138,7 +1120,7 @@
                           <xsl:otherwise>
                             <xsl:call-template name="item-value">
                               <xsl:with-param name="n" select="."/>
-                              <xsl:with-param name="vt" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040'])"/>
+                              <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
                             </xsl:call-template>
                           </xsl:otherwise>
                         </xsl:choose>
@@ -1158,11 +1140,11 @@
   <!-- Key object selection: the description, then the selected objects in document order with
        the series and study they belong to (from the evidence sequences). -->
   <xsl:template name="key-objects">
-    <xsl:variable name="kids" select="$root/*[substring(name(), string-length(name()) - 7) = '0040A730']/Item"/>
-    <xsl:variable name="evidence" select="$root/*[substring(name(), string-length(name()) - 7) = '0040A375']/Item | $root/*[substring(name(), string-length(name()) - 7) = '0040A385']/Item"/>
+    <xsl:variable name="kids" select="$root/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+    <xsl:variable name="evidence" select="$root/*[contains(concat(name(), '$'), '_0040A375$')]/Item | $root/*[contains(concat(name(), '$'), '_0040A385$')]/Item"/>
     <div class="key-objects">
       <h2>Key objects</h2>
-      <xsl:for-each select="$kids[normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040']) = 'TEXT']">
+      <xsl:for-each select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'TEXT']">
         <p class="kos-description">
           <span class="run-name">
             <xsl:call-template name="concept-name">
@@ -1170,11 +1152,11 @@
             </xsl:call-template>
             <xsl:text>: </xsl:text>
           </span>
-          <xsl:value-of select="*[substring(name(), string-length(name()) - 7) = '0040A160']"/>
+          <xsl:value-of select="*[contains(concat(name(), '$'), '_0040A160$')]"/>
         </p>
       </xsl:for-each>
-      <xsl:variable name="refs" select="$kids[contains('|IMAGE|COMPOSITE|WAVEFORM|', concat('|', normalize-space(*[substring(name(), string-length(name()) - 7) = '0040A040']), '|'))]"/>
-      <xsl:variable name="frames" select="$refs/*[substring(name(), string-length(name()) - 7) = '00081199']/Item/*[substring(name(), string-length(name()) - 7) = '00081160'][normalize-space(.) != '']"/>
+      <xsl:variable name="refs" select="$kids[contains('|IMAGE|COMPOSITE|WAVEFORM|', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|'))]"/>
+      <xsl:variable name="frames" select="$refs/*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081160$')][normalize-space(.) != '']"/>
       <xsl:if test="$refs">
         <div class="table-wrap">
           <table class="kos">
@@ -1189,21 +1171,21 @@
             </thead>
             <tbody>
               <xsl:for-each select="$refs">
-                <xsl:variable name="ref" select="*[substring(name(), string-length(name()) - 7) = '00081199']/Item[1]"/>
-                <xsl:variable name="inst" select="normalize-space($ref/*[substring(name(), string-length(name()) - 7) = '00081155'])"/>
-                <xsl:variable name="series" select="$evidence/*[substring(name(), string-length(name()) - 7) = '00081115']/Item[*[substring(name(), string-length(name()) - 7) = '00081199']/Item/*[substring(name(), string-length(name()) - 7) = '00081155'][normalize-space(.) = $inst]][1]"/>
+                <xsl:variable name="ref" select="*[contains(concat(name(), '$'), '_00081199$')]/Item[1]"/>
+                <xsl:variable name="inst" select="normalize-space($ref/*[contains(concat(name(), '$'), '_00081155$')])"/>
+                <xsl:variable name="series" select="$evidence/*[contains(concat(name(), '$'), '_00081115$')]/Item[*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081155$')][normalize-space(.) = $inst]][1]"/>
                 <tr>
                   <td class="num">
                     <a href="#item-1.{count(preceding-sibling::Item) + 1}"><xsl:value-of select="position()"/></a>
                   </td>
                   <td>
                     <xsl:call-template name="sop-class-name">
-                      <xsl:with-param name="uid" select="normalize-space($ref/*[substring(name(), string-length(name()) - 7) = '00081150'])"/>
+                      <xsl:with-param name="uid" select="normalize-space($ref/*[contains(concat(name(), '$'), '_00081150$')])"/>
                     </xsl:call-template>
                   </td>
                   <xsl:if test="$frames">
                     <td>
-                      <xsl:value-of select="translate(normalize-space($ref/*[substring(name(), string-length(name()) - 7) = '00081160']), '\|', ',,')"/>
+                      <xsl:value-of select="translate(normalize-space($ref/*[contains(concat(name(), '$'), '_00081160$')]), '\|', ',,')"/>
                     </td>
                   </xsl:if>
                   <td class="num">
@@ -1226,8 +1208,8 @@
           <xsl:for-each select="$evidence">
             <xsl:variable name="study" select="."/>
             <dt>Study<xsl:if test="count($evidence) &gt; 1"><xsl:text> </xsl:text><xsl:value-of select="position()"/></xsl:if></dt>
-            <dd class="uid"><xsl:value-of select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0020000D'])"/></dd>
-            <xsl:for-each select="*[substring(name(), string-length(name()) - 7) = '00081115']/Item">
+            <dd class="uid"><xsl:value-of select="normalize-space(*[contains(concat(name(), '$'), '_0020000D$')])"/></dd>
+            <xsl:for-each select="*[contains(concat(name(), '$'), '_00081115$')]/Item">
               <dt>
                 <xsl:text>Series </xsl:text>
                 <xsl:call-template name="series-label">
@@ -1236,12 +1218,12 @@
                 </xsl:call-template>
               </dt>
               <dd>
-                <span class="uid"><xsl:value-of select="normalize-space(*[substring(name(), string-length(name()) - 7) = '0020000E'])"/></span>
+                <span class="uid"><xsl:value-of select="normalize-space(*[contains(concat(name(), '$'), '_0020000E$')])"/></span>
                 <span class="muted">
                   <xsl:text> · </xsl:text>
-                  <xsl:value-of select="count(*[substring(name(), string-length(name()) - 7) = '00081199']/Item)"/>
+                  <xsl:value-of select="count(*[contains(concat(name(), '$'), '_00081199$')]/Item)"/>
                   <xsl:text> objects</xsl:text>
-                  <xsl:variable name="ae" select="normalize-space(*[substring(name(), string-length(name()) - 7) = '00080054'])"/>
+                  <xsl:variable name="ae" select="normalize-space(*[contains(concat(name(), '$'), '_00080054$')])"/>
                   <xsl:if test="$ae != ''">
                     <xsl:text>, retrieve from </xsl:text>
                     <xsl:value-of select="translate($ae, '\', ',')"/>
@@ -1394,12 +1376,8 @@
   <!-- YYYYMMDDHHMMSS.FFFFFF&ZZXX as YYYY-MM-DD HH:MM:SS.FFFFFF &ZZXX -->
   <xsl:template name="format-datetime">
     <xsl:param name="v"/>
-    <xsl:variable name="zone">
-      <xsl:choose>
-        <xsl:when test="contains($v, '+')"><xsl:value-of select="concat('+', substring-after($v, '+'))"/></xsl:when>
-        <xsl:when test="contains(substring($v, 5), '-')"><xsl:value-of select="concat('-', substring-after(substring($v, 5), '-'))"/></xsl:when>
-      </xsl:choose>
-    </xsl:variable>
+    <!-- the offset from UTC, "+hhmm" or "-hhmm", if any -->
+    <xsl:variable name="zone" select="concat(substring(concat('+', substring-after($v, '+')), 1 div contains($v, '+')), substring(concat('-', substring-after(substring($v, 5), '-')), 1 div (not(contains($v, '+')) and contains(substring($v, 5), '-'))))"/>
     <xsl:variable name="main" select="substring($v, 1, string-length($v) - string-length($zone))"/>
     <xsl:choose>
       <xsl:when test="string-length($main) &gt;= 8 and translate(substring($main, 1, 8), '0123456789', '') = ''">
