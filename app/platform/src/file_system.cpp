@@ -154,7 +154,8 @@ bool privateTempFolder(std::string& folder, std::string& error) {
 }
 
 bool copyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe given as the source is refused instead of waited on.
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!in.valid()) {
         error = errnoText("cannot open " + from, errno);
         return false;

@@ -167,6 +167,8 @@ TEST_F(FileSystemTest, OnlyRegularFilesCountAsReadableAndNothingBlocks) {
     EXPECT_EQ(reason, "Is a directory");
     EXPECT_FALSE(canReadRegularFile((m_dir / "missing").string(), reason));
     EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_FALSE(copyFileReplacing((m_dir / "pipe").string(), (m_dir / "copy").string(), reason));
+    EXPECT_FALSE(fs::exists(m_dir / "copy"));
 }
 
 TEST(PathParts, FileNameAndFolder) {
