@@ -77,6 +77,7 @@ void expectParses(const std::string& xml) {
 class ConverterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { registerTestDictionary(); }
+    static void TearDownTestSuite() { removeTempFiles(); }
 };
 
 TEST_F(ConverterTest, ModalityAndContentSequenceExample) {

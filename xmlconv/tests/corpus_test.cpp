@@ -98,7 +98,10 @@ protected:
         registerTestDictionary();
         useBundledDictionary(true);
     }
-    void TearDown() override { useBundledDictionary(false); }
+    void TearDown() override {
+        useBundledDictionary(false);
+        removeTempFiles();
+    }
 };
 
 TEST_F(CorpusTest, EveryReadableFileGivesParsableXmlWithOneElementPerDataElement) {

@@ -258,11 +258,21 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+namespace {
+
+std::filesystem::path tempDir() {
+    return std::filesystem::temp_directory_path() / ("xmlconv_tests_" + std::to_string(::getpid()));
+}
+
+}  // namespace
+
 std::string tempPath(const std::string& name) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("xmlconv_tests_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    std::filesystem::create_directories(tempDir());
+    return (tempDir() / name).string();
+}
+
+void removeTempFiles() {
+    std::filesystem::remove_all(tempDir());
 }
 
 }  // namespace xmlconv::testing

@@ -53,5 +53,7 @@ private:
 [[nodiscard]] std::string readFile(const std::string& path);
 // A fresh path in the test's temporary folder.
 [[nodiscard]] std::string tempPath(const std::string& name);
+// Removes the folder tempPath writes into.
+void removeTempFiles();
 
 }  // namespace xmlconv::testing
