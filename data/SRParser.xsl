@@ -417,9 +417,9 @@
     <xsl:param name="rel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
     <xsl:variable name="id" select="."/>
     <xsl:variable name="vt" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A040$')])"/>
-    <xsl:variable name="refid" select="$id/*[contains(concat(name(), '$'), '_0040DB73$')]"/>
     <xsl:choose>
-      <xsl:when test="$vt = '' and normalize-space($refid) != ''">
+      <xsl:when test="$vt = '' and normalize-space($id/*[contains(concat(name(), '$'), '_0040DB73$')]) != ''">
+        <xsl:variable name="refid" select="$id/*[contains(concat(name(), '$'), '_0040DB73$')]"/>
         <div class="item byref" id="item-{$path}">
           <xsl:call-template name="relationship">
             <xsl:with-param name="rel" select="$rel"/>
@@ -460,7 +460,7 @@
             <span class="name">
               <xsl:value-of select="$cname"/>
             </span>
-            <span class="sep">: </span>
+            <xsl:text>: </xsl:text>
           </xsl:if>
           <xsl:call-template name="item-value">
             <xsl:with-param name="n" select="."/>
@@ -547,7 +547,7 @@
           <xsl:with-param name="n" select="."/>
         </xsl:call-template>
       </span>
-      <span class="sep">: </span>
+      <xsl:text>: </xsl:text>
       <xsl:call-template name="item-value">
         <xsl:with-param name="n" select="."/>
         <xsl:with-param name="vt" select="$vt"/>
@@ -1057,7 +1057,7 @@
                     <xsl:with-param name="n" select="."/>
                   </xsl:call-template>
                 </span>
-                <span class="sep">: </span>
+                <xsl:text>: </xsl:text>
                 <xsl:call-template name="item-value">
                   <xsl:with-param name="n" select="."/>
                   <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
@@ -1575,7 +1575,6 @@ dd { margin: 0; overflow-wrap: anywhere; min-width: 0; }
 .container.flat, .children.flat { border-left: 0; padding-left: 0; margin-left: 0; }
 .item { margin: .18em 0; padding-left: 1.2em; text-indent: -1.2em; }
 .item .name, .modifier .name { font-weight: 600; }
-.item .sep { color: var(--muted); }
 .children { margin: .1em 0 .2em .3em; padding-left: 12px; border-left: 1px dotted var(--line);
   text-indent: 0; }
 .rel { font-size: .72em; color: var(--muted); text-transform: uppercase; letter-spacing: .04em;
