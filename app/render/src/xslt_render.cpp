@@ -167,9 +167,22 @@ SecurityPtr lockedDownPrefs() {
     return prefs;
 }
 
+// xsl:import and xsl:include are read while the stylesheet compiles, before any transform
+// context exists, and libxslt checks them only against the process-wide default
+// preferences: those get the same lock-down, once (they live as long as the process).
+void lockDownCompilation() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (SecurityPtr prefs = lockedDownPrefs()) {
+            xsltSetDefaultSecurityPrefs(prefs.release());
+        }
+    });
+}
+
 RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimits& limits,
                        std::string& errors) {
     RenderResult result;
+    lockDownCompilation();
     DocPtr xslDoc(xmlReadFile(xslPath.c_str(), nullptr, kXslParseOptions));
     if (!xslDoc) {
         errors += "Cannot read the stylesheet " + xslPath + "\n";
