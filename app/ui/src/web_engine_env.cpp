@@ -22,6 +22,11 @@ void prepareWebEngineEnvironment(bool headless) {
     if (headless && !hasDisplay()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Without a display the engine finds no OpenGL and lists its whole set-up on stderr, which
+    // would bury a batch run's own messages.
+    if (headless && !qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
+    }
 }
 
 void registerReportScheme() {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -110,6 +112,40 @@ TEST_F(SettingTest, CancelWritesNothingAndKeepsTheDictionary) {
     EXPECT_EQ(after.dictionaryPath, original.dictionaryPath);
     EXPECT_EQ(after.stylesheetPath, original.stylesheetPath);
     EXPECT_EQ(patientNameTagName(), nameBefore);
+}
+
+TEST_F(SettingTest, BrowseButtonPutsTheChosenFileIntoItsBoxAndKeepsTheCurrentFolder) {
+    const QString chosen = testing::scratchDir() + QStringLiteral("/browsed/chosen.xsl");
+    QDir().mkpath(QFileInfo(chosen).absolutePath());
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folderBefore = QDir::currentPath();
+
+    CMainFrame frame;
+    QString title;
+    QString stylesheetShown;
+    QString dictionaryShown;
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        QTimer::singleShot(0, &dialog, [&] {
+            auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (picker == nullptr) {
+                return;
+            }
+            title = picker->windowTitle();
+            picker->setDirectory(QFileInfo(chosen).absolutePath());
+            picker->selectFile(chosen);
+            QMetaObject::invokeMethod(picker, "accept", Qt::DirectConnection);
+        });
+        dialog.findChild<QPushButton*>(QStringLiteral("stylesheetBrowse"))->click();
+        stylesheetShown = edit(dialog, "stylesheetEdit")->text();
+        dictionaryShown = edit(dialog, "dictionaryEdit")->text();
+        dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    }));
+    EXPECT_EQ(title, QStringLiteral("Read from ..."));
+    EXPECT_EQ(stylesheetShown, chosen);
+    EXPECT_EQ(dictionaryShown, QString::fromStdString(original.dictionaryPath));
+    EXPECT_EQ(QDir::currentPath(), folderBefore);
 }
 
 }  // namespace
