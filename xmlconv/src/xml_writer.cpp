@@ -1,6 +1,5 @@
 #include "xml_writer.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,18 +13,6 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
-
-constexpr std::array<bool, 256> specials(bool attribute) {
-    std::array<bool, 256> t{};
-    t['&'] = t['<'] = t['>'] = t['\r'] = true;
-    if (attribute) {
-        t['"'] = t['\n'] = t['\t'] = true;
-    }
-    return t;
-}
-
-constexpr std::array<bool, 256> kTextSpecial = specials(false);
-constexpr std::array<bool, 256> kAttributeSpecial = specials(true);
 
 std::string_view escapeOf(char c) {
     switch (c) {
@@ -65,18 +52,19 @@ public:
     // Text content: & < > and carriage return are escaped (a carriage return
     // would otherwise be read back as a line feed); in attribute values also
     // the quote, line feed and tab. Runs without such characters are copied
-    // whole.
-    void text(std::string_view s, bool attribute) {
-        const auto& special = attribute ? kAttributeSpecial : kTextSpecial;
-        const char* p = s.data();
-        const char* end = p + s.size();
-        while (p < end) {
-            const char* run = p;
-            while (p < end && !special[static_cast<unsigned char>(*p)]) {
-                ++p;
-            }
-            put(std::string_view(run, static_cast<std::size_t>(p - run)));
-            if (p < end) {
+    // whole; strcspn finds their ends (and the terminating NUL) without a
+    // separate length pass.
+    void text(const xmlChar* content, bool attribute) {
+        if (content == nullptr) {
+            return;
+        }
+        const char* special = attribute ? "&<>\r\"\n\t" : "&<>\r";
+        const char* p = reinterpret_cast<const char*>(content);
+        while (*p != '\0') {
+            const std::size_t run = std::strcspn(p, special);
+            put(std::string_view(p, run));
+            p += run;
+            if (*p != '\0') {
                 put(escapeOf(*p));
                 ++p;
             }
@@ -118,7 +106,7 @@ void openTag(Output& out, xmlNodePtr node) {
         out.put(view(a->name));
         out.put("=\"");
         for (xmlNodePtr t = a->children; t != nullptr; t = t->next) {
-            out.text(view(t->content), true);
+            out.text(t->content, true);
         }
         out.put("\"");
     }
@@ -136,7 +124,7 @@ void closeTag(Output& out, xmlNodePtr node) {
 void writeLeaf(Output& out, xmlNodePtr node) {
     switch (node->type) {
         case XML_TEXT_NODE:
-            out.text(view(node->content), false);
+            out.text(node->content, false);
             break;
         case XML_COMMENT_NODE:
             out.put("<!--");
