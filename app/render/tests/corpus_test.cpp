@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -149,6 +150,44 @@ std::string unescapeLineBreaks(const std::string& text) {
     return out;
 }
 
+// Items directly below the root in a dsrdump listing (two spaces of indentation) whose line
+// holds one of the markers.
+int countTopLevel(const std::string& dump, std::initializer_list<const char*> markers) {
+    int count = 0;
+    std::size_t start = 0;
+    while (start < dump.size()) {
+        std::size_t end = dump.find('\n', start);
+        if (end == std::string::npos) {
+            end = dump.size();
+        }
+        const std::string line = dump.substr(start, end - start);
+        if (line.rfind("  <", 0) == 0) {
+            for (const char* marker : markers) {
+                if (line.find(marker) != std::string::npos) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        start = end + 1;
+    }
+    return count;
+}
+
+// Body rows of every table of the given class in the rendered page.
+int tableRows(const std::string& html, const std::string& tableClass) {
+    int rows = 0;
+    const std::string open = "<table class=\"" + tableClass + "\">";
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const std::size_t body = html.find("<tbody>", at);
+        const std::size_t close = html.find("</tbody>", body);
+        for (std::size_t tr = html.find("<tr>", body); tr < close; tr = html.find("<tr>", tr + 1)) {
+            ++rows;
+        }
+    }
+    return rows;
+}
+
 class ConvertedCorpus : public ::testing::TestWithParam<std::string> {
 public:
     static void SetUpTestSuite() {
@@ -248,6 +287,15 @@ TEST_P(ConvertedCorpus, RendersEverythingTheOracleShows) {
         }
     }
     EXPECT_GT(checked, 0U) << "dsrdump printed no content items";
+
+    // Dose reports: one table row per irradiation event; key object selections: one row per
+    // selected object.
+    EXPECT_EQ(tableRows(page.html, "events"),
+              countTopLevel(dump, {"\"CT Acquisition\")", "\"Irradiation Event X-Ray Data\")"}));
+    if (page.html.find("<table class=\"kos\">") != std::string::npos) {
+        EXPECT_EQ(tableRows(page.html, "kos"),
+                  countTopLevel(dump, {" IMAGE:", " COMPOSITE:", " WAVEFORM:"}));
+    }
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << checked
                                  << " values missing, first: " << missing.front();
 }
