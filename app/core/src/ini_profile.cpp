@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "platform/file_system.h"

@@ -12,7 +12,6 @@
 // write never loses the old file.
 #pragma once
 
-#include <memory>
 #include <string>
 
 namespace tarvex::app {
@@ -33,8 +32,8 @@ public:
     // characters are cut. "./x" (or the Windows form ".\x") comes back as base folder + x.
     int Read(const std::string& section, const std::string& key, std::string& value) const;
     // 1 when stored, 0 (after the message "Write data ERROR to INI file:" + section + ","
-    // + key) when the file could not be written. A value below the base folder is stored
-    // as "./" + the rest.
+    // + key) when the file could not be written or a text holds a line break. A value
+    // below the base folder is stored as "./" + the rest.
     [[nodiscard]] int Write(const std::string& section, const std::string& key,
                             const std::string& value);
 
