@@ -88,6 +88,10 @@ public:
         for (;;) {
             const size_t l = 2 * a + 1;
             const size_t r = 2 * a + 2;
+            if (2 * l + 1 < count) {
+                // The grandchildren sit side by side; fetch them while comparing.
+                __builtin_prefetch(&values_[2 * l + 1]);
+            }
             if (r >= count) {
                 if (l < count && less(values_[l], last)) {
                     values_[a] = std::move(values_[l]);
