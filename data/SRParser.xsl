@@ -593,18 +593,19 @@
       </xsl:if>
       <xsl:choose>
         <xsl:when test="$continuous">
-          <p class="running">
+          <!-- running text: TEXT items flow on as one paragraph; anything else stays a block -->
+          <div class="running">
             <xsl:for-each select="$kids">
               <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
               <xsl:if test="$krel != 'HAS CONCEPT MOD' and not($depth = 0 and $krel = 'HAS OBS CONTEXT')">
                 <xsl:call-template name="running-item">
                   <xsl:with-param name="path" select="concat($path, '.', position())"/>
                   <xsl:with-param name="depth" select="$depth + 1"/>
+                  <xsl:with-param name="rel" select="$krel"/>
                 </xsl:call-template>
-                <xsl:text> </xsl:text>
               </xsl:if>
             </xsl:for-each>
-          </p>
+          </div>
         </xsl:when>
         <xsl:otherwise>
           <xsl:variable name="events" select="$kids[$depth = 0][(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113819' or (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113706']"/>
@@ -641,15 +642,11 @@
   <xsl:template name="running-item">
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
+    <xsl:param name="rel"/>
     <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
     <xsl:choose>
-      <xsl:when test="$vt = 'TEXT'">
-        <span class="run" id="item-{$path}" title="">
-          <xsl:attribute name="title">
-            <xsl:call-template name="concept-name">
-              <xsl:with-param name="n" select="."/>
-            </xsl:call-template>
-          </xsl:attribute>
+      <xsl:when test="$vt = 'TEXT' and not(*[contains(concat(name(), '$'), '_0040A730$')]/Item)">
+        <span class="run" id="item-{$path}">
           <span class="run-name">
             <xsl:call-template name="concept-name">
               <xsl:with-param name="n" select="."/>
@@ -661,14 +658,14 @@
             <xsl:with-param name="vt" select="$vt"/>
           </xsl:call-template>
         </span>
+        <xsl:text> </xsl:text>
       </xsl:when>
       <xsl:otherwise>
-        <span class="run">
-          <xsl:apply-templates select="." mode="ci">
-            <xsl:with-param name="path" select="$path"/>
-            <xsl:with-param name="depth" select="$depth"/>
-          </xsl:apply-templates>
-        </span>
+        <xsl:apply-templates select="." mode="ci">
+          <xsl:with-param name="path" select="$path"/>
+          <xsl:with-param name="depth" select="$depth"/>
+          <xsl:with-param name="rel" select="$rel"/>
+        </xsl:apply-templates>
       </xsl:otherwise>
     </xsl:choose>
   </xsl:template>
@@ -1599,7 +1596,6 @@ h2 .rel, h3 .rel, h4 .rel, h5 .rel, h6 .rel { vertical-align: middle; }
 a.ref { color: var(--accent); }
 .running { margin: .2em 0 .5em; }
 .run-name { color: var(--muted); font-size: .88em; }
-.run .item { display: inline; padding: 0; }
 .table-wrap { overflow-x: auto; margin: .4em 0 .8em; }
 table { border-collapse: collapse; font-size: .9em; }
 caption { text-align: left; font-weight: 600; color: var(--accent); padding: .2em 0; }

@@ -50,7 +50,10 @@ constexpr Expectation kExpectations[] = {
     {"ObserverContextInHeader", "Observation context Person Observer Name Roe Richard", false},
     {"RootConceptModifier", "Language of Content Item and Descendants : English (en, RFC5646)",
      false},
-    {"ContinuousAsRunningText", "<p class=\"running\">", true},
+    {"ContinuousAsRunningText",
+     "<div class=\"running\"><span class=\"run\" id=\"item-1.3.1\"><span "
+     "class=\"run-name\">Finding: </span>",
+     true},
     {"TextEscaped", "Small nodule &amp; no effusion", true},
     {"NumWithUnitAndUcum", "Diameter : 12.5 millimeter [mm]", false},
     {"ScoordPoints", "Image Region : POLYLINE (1, 2.5) (3, 4)", false},
