@@ -18,6 +18,16 @@ using testing::MakeElem;
 using testing::PushOrFail;
 using testing::PushSequence;
 
+// Encoder tests run without a lookup callback: the VRs written are the ones
+// the elements hold.
+class NoLookup : public ::testing::Test {
+protected:
+    testing::ScopedLookup noLookup_{nullptr};
+};
+class EncoderSequence : public NoLookup {};
+class EncoderPixelData : public NoLookup {};
+class EncoderDataSet : public NoLookup {};
+
 enum class Encoder { ImplicitLE, ExplicitLE, ExplicitBE, DataSetImplicit, DataSetExplicitLE };
 
 struct EncoderInfo {
@@ -74,7 +84,10 @@ const PadCase kPadCases[] = {
     {"Empty", 0x0010, 0x0030, "DA", "", ""},
 };
 
-class EncoderPadding : public ::testing::TestWithParam<std::tuple<PadCase, EncoderInfo>> {};
+class EncoderPadding : public ::testing::TestWithParam<std::tuple<PadCase, EncoderInfo>> {
+protected:
+    testing::ScopedLookup noLookup_{nullptr};
+};
 
 TEST_P(EncoderPadding, OddValueGetsOnePadByteAndEvenLength) {
     const auto& [c, enc] = GetParam();
@@ -116,7 +129,7 @@ std::unique_ptr<DCMElemList> Item(std::unique_ptr<DCMElem> e) {
     return item;
 }
 
-TEST(EncoderSequence, ImplicitTwoItemsAreFramedByDelimiters) {
+TEST_F(EncoderSequence, ImplicitTwoItemsAreFramedByDelimiters) {
     DCMAssociation a;
     DCMElemList list;
     std::vector<std::unique_ptr<DCMElemList>> items;
@@ -139,7 +152,7 @@ TEST(EncoderSequence, ImplicitTwoItemsAreFramedByDelimiters) {
 
 // The group length of a group whose sequence holds long-form elements counts
 // their explicit headers too (the list alone would give 58 here).
-TEST(EncoderSequence, ExplicitGroupLengthCountsNestedLongFormHeaders) {
+TEST_F(EncoderSequence, ExplicitGroupLengthCountsNestedLongFormHeaders) {
     DCMAssociation a;
     DCMElemList list;
     std::vector<std::unique_ptr<DCMElemList>> items;
@@ -160,7 +173,7 @@ TEST(EncoderSequence, ExplicitGroupLengthCountsNestedLongFormHeaders) {
 // Items hang on an element whose VR is not SQ (an unknown private sequence
 // read in implicit VR): in explicit VR it still comes out as a readable
 // sequence, with an undefined length.
-TEST(EncoderSequence, ExplicitItemsOnNonSequenceVRAreWrittenAsSequence) {
+TEST_F(EncoderSequence, ExplicitItemsOnNonSequenceVRAreWrittenAsSequence) {
     DCMAssociation a;
     DCMElemList list;
     std::vector<std::unique_ptr<DCMElemList>> items;
@@ -178,7 +191,7 @@ TEST(EncoderSequence, ExplicitItemsOnNonSequenceVRAreWrittenAsSequence) {
     EXPECT_EQ(out.Take(), b.get());
 }
 
-TEST(EncoderPixelData, FragmentsKeepTheirExactLengths) {
+TEST_F(EncoderPixelData, FragmentsKeepTheirExactLengths) {
     DCMAssociation a;
     DCMElemList list;
     std::vector<std::unique_ptr<DCMElemList>> items;
@@ -217,7 +230,10 @@ const SwitchCase kSwitchCases[] = {
     {"UidWithTrailingSpace", TS_EXPLICIT_LE, "1.2.840.10008.1.2 ", false, false},
 };
 
-class EncoderDataSetSwitch : public ::testing::TestWithParam<SwitchCase> {};
+class EncoderDataSetSwitch : public ::testing::TestWithParam<SwitchCase> {
+protected:
+    testing::ScopedLookup noLookup_{nullptr};
+};
 
 TEST_P(EncoderDataSetSwitch, GroupsAfterMetaUseTheNamedKind) {
     const SwitchCase& c = GetParam();
@@ -260,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EncoderDataSetSwitch, ::testing::ValuesIn(kSwitc
                              return std::string(p.param.name);
                          });
 
-TEST(EncoderDataSet, UnknownTransferSyntaxFailsAndKeepsTheRest) {
+TEST_F(EncoderDataSet, UnknownTransferSyntaxFailsAndKeepsTheRest) {
     DCMAssociation a;
     DCMElemList list;
     PushOrFail(list, MakeElem(0x0002, 0x0010, vr::UI, "1.2.3.99"));
@@ -279,7 +295,7 @@ TEST(EncoderDataSet, UnknownTransferSyntaxFailsAndKeepsTheRest) {
     EXPECT_GE(left, 1);
 }
 
-TEST(EncoderDataSet, EmptyListWritesNothing) {
+TEST_F(EncoderDataSet, EmptyListWritesNothing) {
     DCMAssociation a;
     DCMElemList list;
     CaptureStream out;

@@ -17,6 +17,7 @@
 #include "dcm/core/elem.h"
 #include "dcm/core/elem_list.h"
 #include "dcm/core/stream.h"
+#include "dcm/core/toolkit.h"
 #include "dcm/core/vr.h"
 
 namespace dcm::testing {
@@ -77,6 +78,21 @@ public:
 private:
     bool big_;
     Bytes out_;
+};
+
+// Sets the process-wide lookup callback (or none) for the life of the object
+// and puts the previous one back: tests share one process.
+class ScopedLookup {
+public:
+    explicit ScopedLookup(DCMLookupCallback callback) : previous_(registeredCallback()) {
+        setRegisteredCallback(callback);
+    }
+    ~ScopedLookup() { setRegisteredCallback(previous_); }
+    ScopedLookup(const ScopedLookup&) = delete;
+    ScopedLookup& operator=(const ScopedLookup&) = delete;
+
+private:
+    DCMLookupCallback previous_;
 };
 
 // An element with a value copied from bytes; its length is exactly theirs

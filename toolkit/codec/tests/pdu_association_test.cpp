@@ -185,6 +185,11 @@ void AcceptContext(DCMAssociation& a, uint8_t id, const char* transferSyntax) {
     a.acceptedContexts().push_back(context);
 }
 
+class AssociationContexts : public ::testing::Test {
+protected:
+    testing::ScopedLookup noLookup_{nullptr};
+};
+
 std::unique_ptr<DCMElemList> SmallDataSet() {
     auto list = std::make_unique<DCMElemList>();
     PushOrFail(*list, MakeElem(0x0008, 0x0060, vr::CS, "SR"));
@@ -192,7 +197,7 @@ std::unique_ptr<DCMElemList> SmallDataSet() {
     return list;
 }
 
-TEST(AssociationContexts, EncodeForAnyContextUsesTheAcceptedSyntax) {
+TEST_F(AssociationContexts, EncodeForAnyContextUsesTheAcceptedSyntax) {
     DCMAssociation a;
     AcceptContext(a, 3, "1.2.840.10008.1.2.1");
     auto list = SmallDataSet();
@@ -215,7 +220,7 @@ TEST(AssociationContexts, EncodeForAnyContextUsesTheAcceptedSyntax) {
     EXPECT_FALSE(a.DecodeByContext(5, again, &decoded));
 }
 
-TEST(AssociationContexts, ImplicitLittleEndianIsPreferred) {
+TEST_F(AssociationContexts, ImplicitLittleEndianIsPreferred) {
     DCMAssociation a;
     AcceptContext(a, 9, "1.2.840.10008.1.2.2");
     AcceptContext(a, 11, "1.2.840.10008.1.2");
@@ -225,7 +230,7 @@ TEST(AssociationContexts, ImplicitLittleEndianIsPreferred) {
     EXPECT_EQ(out.WriteOrder(), kLittleEndian);
 }
 
-TEST(AssociationContexts, NothingAcceptedOrNullListGivesZero) {
+TEST_F(AssociationContexts, NothingAcceptedOrNullListGivesZero) {
     DCMAssociation a;
     auto list = SmallDataSet();
     CaptureStream out;
@@ -236,7 +241,7 @@ TEST(AssociationContexts, NothingAcceptedOrNullListGivesZero) {
     EXPECT_TRUE(out.Take().empty());
 }
 
-TEST(AssociationContexts, EncodeForAbstractSyntaxNeedsProposedAndAccepted) {
+TEST_F(AssociationContexts, EncodeForAbstractSyntaxNeedsProposedAndAccepted) {
     DCMAssociation a;
     PresentationContextRQItem proposed;
     proposed.id = 5;

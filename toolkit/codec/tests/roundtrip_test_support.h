@@ -35,17 +35,9 @@ inline std::vector<std::filesystem::path> CorpusFiles() {
 }
 
 // Registers the bundled-dictionary callback for the life of the object.
-class ScopedBundledLookup {
+class ScopedBundledLookup : public ScopedLookup {
 public:
-    ScopedBundledLookup() : previous_(registeredCallback()) {
-        setRegisteredCallback(&BundledLookup);
-    }
-    ~ScopedBundledLookup() { setRegisteredCallback(previous_); }
-    ScopedBundledLookup(const ScopedBundledLookup&) = delete;
-    ScopedBundledLookup& operator=(const ScopedBundledLookup&) = delete;
-
-private:
-    DCMLookupCallback previous_;
+    ScopedBundledLookup() : ScopedLookup(&BundledLookup) {}
 };
 
 struct KindInfo {
