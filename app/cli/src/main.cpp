@@ -1,5 +1,6 @@
 // tarvex-convert: DICOM Structured Reports to XML reports and rendered HTML pages, in batch.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -120,7 +121,6 @@ int run(const cli::Options& options) {
     if (failures > 0 && !options.quiet) {
         std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", failures, jobs.size());
     }
-    dictdb::CDCMDictFun::DestroyDictionary();
     return failures == 0 ? kAllConverted : kSomeFailed;
 }
 
@@ -144,5 +144,14 @@ int main(int argc, char** argv) {
         status = run(parsed.options);
     }
     platform::setMessageSink(nullptr);
+    // Tearing the dictionary and the last report's heap down costs up to a third of a
+    // one-file run and gives nothing back the end of the process would not. Sanitizer
+    // builds take the long way so that leak checks see everything released.
+#if defined(__SANITIZE_ADDRESS__)
+    dictdb::CDCMDictFun::DestroyDictionary();
     return status;
+#else
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }
