@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,15 @@ TEST(FrameTest, MenusToolbarAndStatusBarCarryTheCommands) {
         EXPECT_EQ(action->statusTip(), QString::fromLatin1(e.prompt));
     }
     EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+    // Toolbar: Open, separator, Copy, separator, Print, About (0 marks a separator).
+    auto* bar = frame.findChild<QToolBar*>(QStringLiteral("standardToolBar"));
+    ASSERT_NE(bar, nullptr);
+    QList<int> order;
+    for (QAction* item : bar->actions()) {
+        order.append(item->isSeparator() ? 0 : item->data().toInt());
+    }
+    EXPECT_EQ(order, (QList<int>{kCmdOpen, 0, kCmdCopy, 0, kCmdPrint, kCmdAbout}));
 }
 
 TEST(FrameTest, DroppedFileIsOpenedByTheDocument) {

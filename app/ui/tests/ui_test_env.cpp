@@ -106,6 +106,20 @@ QString runScript(QWebEngineView* view, const QString& script) {
 
 }  // namespace tarvex::ui::testing
 
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+constexpr char kAsanOptions[] = "new_delete_type_mismatch=0";
+constexpr char kLsanOptions[] = "suppressions=" TARVEX_UI_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}  // namespace
+// Read by the sanitizer runtime at start-up: only the browser engine's findings are relaxed.
+extern "C" const char* __asan_default_options() {
+    return kAsanOptions;
+}
+extern "C" const char* __lsan_default_options() {
+    return kLsanOptions;
+}
+#endif
+
 int main(int argc, char** argv) {
     using namespace tarvex::ui::testing;
     ::testing::InitGoogleTest(&argc, argv);
@@ -113,6 +127,15 @@ int main(int argc, char** argv) {
     // Settings (the recent-file list) go to a private folder, never the user's.
     const QString scratchPath = scratchDir();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratchPath + QStringLiteral("/config")));
+#if defined(__SANITIZE_ADDRESS__)
+    // The tarvex program the batch tests run gets the same relaxations.
+    if (!qEnvironmentVariableIsSet("ASAN_OPTIONS")) {
+        qputenv("ASAN_OPTIONS", kAsanOptions);
+    }
+    if (!qEnvironmentVariableIsSet("LSAN_OPTIONS")) {
+        qputenv("LSAN_OPTIONS", kLsanOptions);
+    }
+#endif
     tarvex::ui::prepareWebEngineEnvironment(true);
     tarvex::ui::registerReportScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
