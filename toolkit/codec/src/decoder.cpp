@@ -122,6 +122,26 @@ std::vector<uint8_t> ReadRest(DCMStream& s) {
     return out;
 }
 
+// A deflated data set: inflates what is left (after the bytes already taken) into a memory
+// stream that the top level reads on from, as explicit VR little endian.
+bool SwitchToInflatedImpl(std::span<const uint8_t> taken, DCMStream& s, uint64_t maxSize,
+                          std::unique_ptr<DCMMemoryStream>& inflated) {
+    std::vector<uint8_t> compressed(taken.begin(), taken.end());
+    const std::vector<uint8_t> rest = ReadRest(s);
+    compressed.insert(compressed.end(), rest.begin(), rest.end());
+    std::vector<uint8_t> plain;
+    if (!InflateRaw(compressed, maxSize, plain) || plain.size() > UINT32_MAX) {
+        return false;
+    }
+    const auto size = static_cast<uint32_t>(plain.size());
+    auto bytes = AllocateValue(size);
+    if (size != 0) {
+        std::memcpy(bytes.get(), plain.data(), size);
+    }
+    inflated = std::make_unique<DCMMemoryStream>(std::move(bytes), size, kLittleEndian);
+    return true;
+}
+
 }  // namespace
 
 // State that only the top level of DecodeDataSet keeps.
@@ -148,6 +168,15 @@ private:
     int& depth_;
 };
 
+bool DCMAssociationBase::SwitchToInflated(TopLevelState& top, std::span<const uint8_t> taken,
+                                          DCMStream& stream) {
+    if (!SwitchToInflatedImpl(taken, stream, maxInflatedSize_, top.inflated)) {
+        return false;
+    }
+    top.kind = TS_EXPLICIT_LE;
+    return true;
+}
+
 void DCMAssociationBase::LookupVR(DCMElem& elem) const {
     if (DCMLookupCallback callback = registeredCallback()) {
         callback(elem.group, elem.element, &elem.vr, nullptr);
@@ -170,17 +199,10 @@ bool DCMAssociationBase::DecodeLoop(DCMStream& source, DCMElemList* list, bool e
             const TransferSyntaxRow* row = FindTransferSyntax(top->pendingUid);
             if (row != nullptr && row->deflated) {
                 top->pending = false;
-                std::vector<uint8_t> compressed = ReadRest(*s);
-                std::vector<uint8_t> plain;
-                if (!InflateRaw(compressed, maxInflatedSize_, plain) || plain.size() > UINT32_MAX) {
+                if (!SwitchToInflated(*top, {}, *s)) {
                     return false;
                 }
-                auto bytes = AllocateValue(static_cast<uint32_t>(plain.size()));
-                std::memcpy(bytes.get(), plain.data(), plain.size());
-                top->inflated = std::make_unique<DCMMemoryStream>(
-                    std::move(bytes), static_cast<uint32_t>(plain.size()), kLittleEndian);
                 s = top->inflated.get();
-                top->kind = TS_EXPLICIT_LE;
                 explicitVR = true;
             }
         }
@@ -207,19 +229,10 @@ bool DCMAssociationBase::DecodeLoop(DCMStream& source, DCMElemList* list, bool e
             if (row->deflated) {
                 // No group length told where the meta group ends: the bytes just read are the
                 // start of the compressed data.
-                std::vector<uint8_t> rest = ReadRest(*s);
-                std::vector<uint8_t> compressed(h.begin(), h.begin() + 4);
-                compressed.insert(compressed.end(), rest.begin(), rest.end());
-                std::vector<uint8_t> plain;
-                if (!InflateRaw(compressed, maxInflatedSize_, plain) || plain.size() > UINT32_MAX) {
+                if (!SwitchToInflated(*top, std::span<const uint8_t>(h.data(), 4), *s)) {
                     return false;
                 }
-                auto bytes = AllocateValue(static_cast<uint32_t>(plain.size()));
-                std::memcpy(bytes.get(), plain.data(), plain.size());
-                top->inflated = std::make_unique<DCMMemoryStream>(
-                    std::move(bytes), static_cast<uint32_t>(plain.size()), kLittleEndian);
                 s = top->inflated.get();
-                top->kind = TS_EXPLICIT_LE;
                 explicitVR = true;
                 continue;
             }

@@ -321,10 +321,15 @@ TEST_F(DecoderTest, DeflatedDataSetInflatesToExplicitLittleEndian) {
     const auto body = NestedSequence(false).bytes();
     ASSERT_TRUE(Read(MakeFile("1.2.840.10008.1.2.1", body)));
     const Lines plain = Described();
-    ASSERT_TRUE(Read(MakeFile(std::string("1.2.840.10008.1.2.1.99\0", 23), RawDeflate(body))));
+    auto file = MakeFile(std::string("1.2.840.10008.1.2.1.99\0", 23), RawDeflate(body));
+    ASSERT_TRUE(Read(file));
     Lines inflated = Described();
     ASSERT_EQ(inflated.size(), plain.size());
     EXPECT_EQ(Lines(inflated.begin() + 2, inflated.end()), Lines(plain.begin() + 2, plain.end()));
+    // Without (0002,0000) the meta group ends at the first element of a later group.
+    file.erase(file.begin() + 132, file.begin() + 144);
+    ASSERT_TRUE(Read(file));
+    EXPECT_EQ(Described(), inflated);
 }
 
 TEST_F(DecoderTest, DeflatedDataSetThatIsCorruptOrTooLargeFails) {

@@ -149,6 +149,10 @@ private:
     // of the kind: explicit or implicit.
     [[nodiscard]] bool DecodeNested(DCMStream& stream, DCMElemList* list, bool explicitVR);
     void LookupVR(DCMElem& elem) const;
+    // Continues a deflated data set from an inflated copy of the rest of the stream (the bytes
+    // already taken from it first); the state then reads explicit VR little endian.
+    [[nodiscard]] bool SwitchToInflated(TopLevelState& top, std::span<const uint8_t> taken,
+                                        DCMStream& stream);
 
     // Parts, in construction order.
     AAssociationRQ associationRQ_;
