@@ -14,6 +14,7 @@
 #include <libxslt/xsltutils.h>
 
 #include "error_capture.h"
+#include "memory_budget.h"
 #include "xml_handles.h"
 
 namespace tarvex::render {
@@ -21,6 +22,7 @@ namespace {
 
 using detail::DocPtr;
 using detail::ErrorCapture;
+using detail::MemoryBudget;
 using detail::SecurityPtr;
 using detail::StylesheetPtr;
 using detail::TransformPtr;
@@ -253,6 +255,16 @@ RenderResult finish(RenderResult result, std::string errors) {
     return result;
 }
 
+RenderResult finish(RenderResult result, std::string errors, const MemoryBudget& budget,
+                    std::size_t maxBytes) {
+    if (budget.exceeded()) {
+        result.ok = false;
+        errors += "The stylesheet needed more than " + std::to_string(maxBytes >> 20) +
+                  " MiB of memory and was stopped\n";
+    }
+    return finish(std::move(result), std::move(errors));
+}
+
 }  // namespace
 
 std::optional<std::string> stylesheetHref(const std::string& xmlPath) {
@@ -285,24 +297,26 @@ std::optional<std::string> stylesheetHref(const std::string& xmlPath) {
 RenderResult renderXmlFile(const std::string& xmlPath) {
     std::string errors;
     const ErrorCapture capture(errors);
+    const RenderLimits limits;
+    const MemoryBudget budget(limits.maxMemoryBytes);
     const DocPtr doc = readReport(xmlPath, errors);
     if (!doc) {
-        return finish({}, std::move(errors));
+        return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
     const auto href = hrefInDocument(*doc);
     if (!href || href->empty()) {
         errors += "The XML document " + xmlPath + " names no XSL stylesheet\n";
-        return finish({}, std::move(errors));
+        return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
     if (hasUrlScheme(*href)) {
         errors += "The stylesheet reference \"" + *href +
                   "\" is a URL; only a local file beside the document is used\n";
-        return finish({}, std::move(errors));
+        return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
     const std::filesystem::path xslPath =
         std::filesystem::path(xmlPath).parent_path() / std::filesystem::path(*href);
-    RenderResult result = transform(*doc, xslPath.string(), RenderLimits{}, errors);
-    return finish(std::move(result), std::move(errors));
+    RenderResult result = transform(*doc, xslPath.string(), limits, errors);
+    return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 
 RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath) {
@@ -313,12 +327,13 @@ RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPat
                            const RenderLimits& limits) {
     std::string errors;
     const ErrorCapture capture(errors);
+    const MemoryBudget budget(limits.maxMemoryBytes);
     const DocPtr doc = readReport(xmlPath, errors);
     if (!doc) {
-        return finish({}, std::move(errors));
+        return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
     RenderResult result = transform(*doc, xslPath, limits, errors);
-    return finish(std::move(result), std::move(errors));
+    return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 
 }  // namespace tarvex::render

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct RenderLimits {
     int maxVariables = 150000;
     unsigned long maxXPathOperations = 2'000'000'000UL;
     std::chrono::milliseconds timeLimit{30'000};
+    // What libxml2 and libxslt may hold at once for reading the report and transforming it.
+    std::size_t maxMemoryBytes = std::size_t{2} << 30;
 };
 
 // The href of the document's xml-stylesheet instruction (type text/xsl), if any. Only the
