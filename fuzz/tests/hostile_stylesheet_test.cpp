@@ -40,6 +40,7 @@ protected:
         put(xsl, xslText);
         render::RenderLimits limits;
         limits.timeLimit = std::chrono::milliseconds(1500);
+        limits.maxMemoryBytes = std::size_t{256} << 20;
         return render::renderXmlFile(xml_, xsl, limits);
     }
 
@@ -50,7 +51,8 @@ protected:
 struct BadSheet {
     const char* name;
     std::string text;
-    bool mayStillRender = false;  // libxslt reports it and renders around it
+    bool mayStillRender = false;     // libxslt reports it and renders around it
+    const char* mentions = nullptr;  // a text the errors must hold
 };
 
 void PrintTo(const BadSheet& c, std::ostream* os) {
@@ -72,6 +74,15 @@ const BadSheet kBadSheets[] = {
          "name=\"n\" select=\"0\"/></xsl:call-template></xsl:template>"
          "<xsl:template name=\"r\"><xsl:param name=\"n\"/><xsl:call-template name=\"r\">"
          "<xsl:with-param name=\"n\" select=\"$n + 1\"/></xsl:call-template></xsl:template>")},
+    // Shallow recursion that doubles a string: stopped by the memory cap long before the
+    // depth or time limits.
+    {"StringDoubling",
+     stylesheet("<xsl:template match=\"/\"><xsl:call-template name=\"d\"><xsl:with-param "
+                "name=\"s\" select=\"'0123456789abcdef'\"/></xsl:call-template></xsl:template>"
+                "<xsl:template name=\"d\"><xsl:param name=\"s\"/><xsl:call-template name=\"d\">"
+                "<xsl:with-param name=\"s\" select=\"concat($s, $s)\"/></xsl:call-template>"
+                "</xsl:template>"),
+     false, "of memory"},
     // No recursion, just far too much work: stopped by the time or operation limit.
     {"RunawayLoops",
      stylesheet("<xsl:template match=\"/\"><xsl:for-each select=\"//node()\"><xsl:for-each "
@@ -93,6 +104,9 @@ TEST_P(BadStylesheet, FailsWithAMessage) {
         EXPECT_FALSE(result.ok);
     }
     EXPECT_FALSE(result.errors.empty());
+    if (GetParam().mentions != nullptr) {
+        EXPECT_NE(result.errors.find(GetParam().mentions), std::string::npos) << result.errors;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, BadStylesheet, ::testing::ValuesIn(kBadSheets),
