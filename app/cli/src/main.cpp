@@ -19,6 +19,7 @@
 #include "progress.h"
 #include "runner.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +68,17 @@ std::string chooseFile(const std::string& option, const char* key, const char* b
     return bundled.lexically_normal().string();
 }
 
+// The cores this process may run on (its affinity mask), at least one.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
 int run(const cli::Options& options) {
     app::CIniProfile::Acquire(0, options.iniPath);
     eventlog::GetEventLog().SetLogFile(platform::folderOfPath(app::CIniProfile::Get()->iniPath()) +
@@ -105,8 +117,7 @@ int run(const cli::Options& options) {
     (void)DCM_SetLookupCallback(dictdb::DictLookupCallback);
 
     std::vector<cli::Job> jobs = cli::collectJobs(options.paths, options.outputDir);
-    long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    int workers = options.jobs > 0 ? options.jobs : static_cast<int>(cores > 0 ? cores : 1);
+    int workers = options.jobs > 0 ? options.jobs : usableCores();
     cli::Progress progress(jobs.size(), !options.quiet && jobs.size() > 1 && ::isatty(2) != 0);
 
     auto makeConverter = [&]() -> cli::ConvertJob {
