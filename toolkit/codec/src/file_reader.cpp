@@ -2,7 +2,7 @@
 // at byte 0 when the file has neither), guesses the starting kind from the first element, and
 // decodes the rest, following the transfer syntax named in the file meta information.
 //
-// The file is mapped (or, where mapping is refused, read in one go) and decoded from memory.
+// The file is read in one go (large files are mapped) and decoded from memory.
 #include <cstring>
 #include <new>
 
@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kPreambleSize = 128;
 constexpr std::size_t kDataOffsetWithPreamble = 132;
+constexpr std::size_t kMapThreshold = 16u << 20;
 
 // Closes a descriptor and unmaps a mapping when the read ends, whatever the outcome.
 class FileBytes {
@@ -33,7 +34,12 @@ public:
             return;
         }
         const auto size = static_cast<std::size_t>(st.st_size);
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+        // Reports and other small files are read in one go. Large ones are mapped, which spares
+        // a copy of the whole file; a mapping is exposed to the file being cut short by another
+        // process while it is read, so only files where the copy costs are mapped.
+        void* map = size >= kMapThreshold
+                        ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0)
+                        : MAP_FAILED;
         if (map != MAP_FAILED) {
             map_ = map;
             bytes_ = std::span<const uint8_t>(static_cast<const uint8_t*>(map), size);
