@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -113,7 +114,13 @@ std::size_t runJobs(std::size_t count, int workers, const MakeConverter& makeCon
     if (workers <= 1 || count <= 1) {
         return runHere(count, makeConverter, report, progress);
     }
-    SharedTable table(count);
+    std::unique_ptr<SharedTable> shared;
+    try {
+        shared = std::make_unique<SharedTable>(count);
+    } catch (const std::bad_alloc&) {
+        return runHere(count, makeConverter, report, progress);
+    }
+    SharedTable& table = *shared;
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
         return runHere(count, makeConverter, report, progress);
