@@ -40,7 +40,7 @@ protected:
         put(xsl, xslText);
         render::RenderLimits limits;
         limits.timeLimit = std::chrono::milliseconds(1500);
-        limits.maxMemoryBytes = std::size_t{256} << 20;
+        limits.maxMemoryBytes = std::size_t{32} << 20;
         return render::renderXmlFile(xml_, xsl, limits);
     }
 
