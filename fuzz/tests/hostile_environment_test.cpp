@@ -162,6 +162,27 @@ TEST_F(HostileEnvironment, AwkwardInputNamesOpenThroughTheDocument) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "planted"));
 }
 
+// Something that is not a file, opened as a report: a FIFO nobody writes to, a device
+// that never ends, a folder. Each open ends with a message; none hangs or fills memory.
+TEST_F(HostileEnvironment, InputThatIsNoRegularFileGivesAMessage) {
+    const fs::path fifo = dir_ / "pipe.dcm";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = dir_ / "zero.dcm";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path folder = dir_ / "folder.dcm";
+    fs::create_directory(folder);
+    for (const fs::path& input : {fifo, zero, folder}) {
+        const ChildResult child = runInChild([this, &input]() -> std::string {
+            ::alarm(10);  // a hang shows as a killed child
+            const bool opened = doc_.open(input.string());
+            return std::string(opened ? "opened" : "failed") + "\n" + sink_.all();
+        });
+        EXPECT_EQ(child.exitCode, 0) << input << " hung or crashed the open";
+        EXPECT_EQ(child.report.rfind("failed\n", 0), 0U) << input << ": " << child.report;
+        EXPECT_GT(child.report.size(), 8U) << input << " failed without a message";
+    }
+}
+
 int runConverter(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& arg : args) {
