@@ -68,6 +68,7 @@ QString commandLineHelp() {
         "Shows the DICOM Structured Report FILE (or an XML/HTML report) in a window.\n"
         "\n"
         "  --ini PATH    settings file to use instead of tarvex.Ini beside the program\n"
+        "                (or, when there is none, ~/.config/tarvex/tarvex.Ini)\n"
         "  --print FILE  print the report on the default printer and exit\n"
         "  --pdf OUT     save the report as the PDF file OUT and exit (needs no display)\n"
         "  -h, --help    show this text\n"

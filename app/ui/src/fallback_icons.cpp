@@ -18,7 +18,9 @@ void drawPage(QPainter& p, QRectF r) {
     p.setBrush(kPaper);
     p.drawRect(r);
     p.setPen(QPen(kInk.lighter(160), 1.2));
-    for (qreal y = r.top() + 5; y < r.bottom() - 3; y += 4) {
+    const int lines = static_cast<int>((r.height() - 8) / 4);
+    for (int i = 0; i < lines; ++i) {
+        const qreal y = r.top() + 5 + 4 * i;
         p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
     }
 }

@@ -63,10 +63,9 @@ int runBatch(CMainFrame& frame, const CommandLine& line) {
             loaded = ok;
             done();
         });
-        if (!frame.openDocument(line.file)) {
+        // A failed open, or one without a page ("invalidate xsl file."), has shown its message.
+        if (!frame.openDocument(line.file) || view->navigationCount() == 0) {
             done();
-        } else if (view->navigationCount() == 0) {
-            done();  // the document showed why it has no page
         }
     });
     if (!inTime || !loaded || view->showsErrorPage()) {

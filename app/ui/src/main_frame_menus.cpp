@@ -22,13 +22,20 @@ namespace {
 
 constexpr int kLockPollMs = 1000;
 
+// What a command shows: its menu text, its status-bar prompt and its tooltip.
+struct CommandText {
+    QString text;
+    QString prompt;
+    QString tip;
+};
+
 // An action for command with its status-bar prompt and tooltip.
-QAction* makeAction(QWidget* owner, Command command, const QString& text, const QString& prompt,
-                    const QString& tip) {
-    auto* action = new QAction(text, owner);
+QAction* makeAction(QWidget* owner, Command command, const CommandText& words) {
+    auto* action = new QAction(words.text, owner);
     action->setData(static_cast<int>(command));
-    action->setStatusTip(prompt);
-    action->setToolTip(tip.isEmpty() ? QString(text).remove(QLatin1Char('&')) : tip);
+    action->setStatusTip(words.prompt);
+    action->setToolTip(words.tip.isEmpty() ? QString(words.text).remove(QLatin1Char('&'))
+                                           : words.tip);
     owner->addAction(action);
     return action;
 }
@@ -45,84 +52,89 @@ QAction* CMainFrame::action(Command command) const {
 }
 
 void CMainFrame::createActions() {
-    QAction* a = makeAction(this, kCmdNew, tr("&New"), tr("Create a new document"), tr("New"));
+    QAction* a = makeAction(this, kCmdNew, {tr("&New"), tr("Create a new document"), tr("New")});
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(a, &QAction::triggered, this, &CMainFrame::newDocument);
 
-    a = makeAction(this, kCmdOpen, tr("&Open..."), tr("Open an existing document"), tr("Open"));
+    a = makeAction(this, kCmdOpen, {tr("&Open..."), tr("Open an existing document"), tr("Open")});
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     a->setIcon(commandIcon(IconKind::Open));
     connect(a, &QAction::triggered, this, &CMainFrame::onFileOpen);
 
     // The document never writes the file it shows: Save is accepted and does nothing.
-    a = makeAction(this, kCmdSave, tr("&Save"), tr("Save the active document"), tr("Save"));
+    a = makeAction(this, kCmdSave, {tr("&Save"), tr("Save the active document"), tr("Save")});
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
 
-    a = makeAction(this, kCmdPrint, tr("&Print..."), tr("Print the active document"), tr("Print"));
+    a = makeAction(this, kCmdPrint,
+                   {tr("&Print..."), tr("Print the active document"), tr("Print")});
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     a->setIcon(commandIcon(IconKind::Print));
     connect(a, &QAction::triggered, this, &CMainFrame::onFilePrint);
 
-    a = makeAction(this, kCmdPrintSetup, tr("P&rint Setup..."),
-                   tr("Change the printer and printing options"), tr("Print Setup"));
+    a = makeAction(
+        this, kCmdPrintSetup,
+        {tr("P&rint Setup..."), tr("Change the printer and printing options"), tr("Print Setup")});
     connect(a, &QAction::triggered, this, &CMainFrame::onPrintSetup);
 
-    a = makeAction(this, kCmdExportPdf, tr("&Export as PDF..."),
-                   tr("Save the active document as a PDF file"), tr("Export as PDF"));
+    a = makeAction(this, kCmdExportPdf,
+                   {tr("&Export as PDF..."), tr("Save the active document as a PDF file"),
+                    tr("Export as PDF")});
     connect(a, &QAction::triggered, this, &CMainFrame::onExportPdf);
 
-    a = makeAction(this, kCmdExit, tr("E&xit"),
-                   tr("Quit the application; prompts to save documents"), tr("Exit"));
+    a = makeAction(
+        this, kCmdExit,
+        {tr("E&xit"), tr("Quit the application; prompts to save documents"), tr("Exit")});
     connect(a, &QAction::triggered, this, &QWidget::close);
 
-    a = makeAction(this, kCmdCopy, tr("&Copy"),
-                   tr("Copy the selection and put it on the Clipboard"), tr("Copy"));
+    a = makeAction(this, kCmdCopy,
+                   {tr("&Copy"), tr("Copy the selection and put it on the Clipboard"), tr("Copy")});
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     a->setIcon(commandIcon(IconKind::Copy));
     connect(a, &QAction::triggered, this,
             [this] { m_pView->triggerPageAction(QWebEnginePage::Copy); });
 
-    a = makeAction(this, kCmdSetting, tr("Setting"), QString(), QString());
+    a = makeAction(this, kCmdSetting, {tr("Setting"), QString(), QString()});
     connect(a, &QAction::triggered, this, &CMainFrame::onSetting);
 
-    a = makeAction(this, kCmdFind, tr("&Find..."), tr("Find text in the report"), tr("Find"));
+    a = makeAction(this, kCmdFind, {tr("&Find..."), tr("Find text in the report"), tr("Find")});
     a->setShortcut(QKeySequence::Find);
     connect(a, &QAction::triggered, this, [this] { m_pFindBar->activate(); });
 
-    a = makeAction(this, kCmdToggleToolBar, tr("&Toolbar"), tr("Show or hide the toolbar"),
-                   tr("Toggle ToolBar"));
+    a = makeAction(this, kCmdToggleToolBar,
+                   {tr("&Toolbar"), tr("Show or hide the toolbar"), tr("Toggle ToolBar")});
     a->setCheckable(true);
     a->setChecked(true);
     connect(a, &QAction::toggled, this, [this](bool on) { m_pToolBar->setVisible(on); });
 
-    a = makeAction(this, kCmdToggleStatusBar, tr("&Status Bar"), tr("Show or hide the status bar"),
-                   tr("Toggle StatusBar"));
+    a = makeAction(this, kCmdToggleStatusBar,
+                   {tr("&Status Bar"), tr("Show or hide the status bar"), tr("Toggle StatusBar")});
     a->setCheckable(true);
     a->setChecked(true);
     connect(a, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    a = makeAction(this, kCmdZoomIn, tr("Zoom &In"), tr("Show the report larger"), tr("Zoom In"));
+    a = makeAction(this, kCmdZoomIn, {tr("Zoom &In"), tr("Show the report larger"), tr("Zoom In")});
     a->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     connect(a, &QAction::triggered, this, [this] { m_pView->zoomBy(1.25); });
 
-    a = makeAction(this, kCmdZoomOut, tr("Zoom &Out"), tr("Show the report smaller"),
-                   tr("Zoom Out"));
+    a = makeAction(this, kCmdZoomOut,
+                   {tr("Zoom &Out"), tr("Show the report smaller"), tr("Zoom Out")});
     a->setShortcut(QKeySequence::ZoomOut);
     connect(a, &QAction::triggered, this, [this] { m_pView->zoomBy(1.0 / 1.25); });
 
-    a = makeAction(this, kCmdZoomReset, tr("&Actual Size"), tr("Show the report at its size"),
-                   tr("Actual Size"));
+    a = makeAction(this, kCmdZoomReset,
+                   {tr("&Actual Size"), tr("Show the report at its size"), tr("Actual Size")});
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(a, &QAction::triggered, this, [this] { m_pView->setZoomFactor(1.0); });
 
-    a = makeAction(this, kCmdAbout, tr("&About Tarvex..."),
-                   tr("Display program information, version number and copyright"), tr("About"));
+    a = makeAction(this, kCmdAbout,
+                   {tr("&About Tarvex..."),
+                    tr("Display program information, version number and copyright"), tr("About")});
     a->setIcon(commandIcon(IconKind::About));
     connect(a, &QAction::triggered, this, &CMainFrame::onAbout);
 
     for (int i = 0; i < RecentFileList::kSize; ++i) {
-        a = makeAction(this, static_cast<Command>(kCmdRecentFirst + i), QString(),
-                       tr("Open this document"), QString());
+        a = makeAction(this, static_cast<Command>(kCmdRecentFirst + i),
+                       {QString(), tr("Open this document"), QString()});
         connect(a, &QAction::triggered, this, [this, i] { openRecentFile(i); });
         m_recentActions.append(a);
     }
