@@ -2,6 +2,7 @@
 // message.
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@ const QString kProgram = QStringLiteral(TARVEX_GUI_PROGRAM);
 TEST(BatchTest, PdfHoldsTheReportText) {
     if (!testing::stylesheetPresent()) {
         GTEST_SKIP() << "data/SRParser.xsl is not in the tree yet";
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     }
     const QString pdf = testing::scratchDir() + QStringLiteral("/sample.pdf");
     const ProcessRun made =
