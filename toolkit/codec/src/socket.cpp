@@ -142,10 +142,8 @@ bool DCMSocket::Connect(const char* host, const char* service) {
     address_.sin_family = AF_INET;
     address_.sin_port = service_.port;
     address_.sin_addr = host_.addresses.front();
-    int result = 0;
-    do {
-        result = ::connect(handle_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
-    } while (result != 0 && errno == EINTR);
+    const int result =
+        ::connect(handle_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
     lastResult_ = result;
     if (result == 0) {
         connected_ = true;
