@@ -1626,7 +1626,7 @@ table.events thead th:first-child { background: var(--soft); }
 .series-legend { margin-top: .5em; font-size: .9em; }
 .series-legend dd .uid { font-size: .9em; }
 .footer { margin-top: 1em; padding-top: .4em; border-top: 1px solid var(--line); color: var(--muted); font-size: .8em; }
-@page wide { size: A4 landscape; }
+@page wide { size: landscape; }
 @media print {
   .table-wrap.wide { page: wide; }
   @page { margin: 14mm 12mm; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,9 +28,12 @@ using detail::SecurityPtr;
 using detail::StylesheetPtr;
 using detail::TransformPtr;
 
-// The report XML is our converter's own output: no DTD, no entities. Large hex values of binary
-// elements can exceed libxml2's default text-node limit, hence XML_PARSE_HUGE.
-constexpr int kXmlParseOptions = XML_PARSE_NONET | XML_PARSE_HUGE;
+// The converter's reports have no document type declaration, hence no entities: they are read
+// with XML_PARSE_HUGE, since deeply nested content and the hex text of large binary values pass
+// libxml2's default depth and text-node limits. Any other XML (the viewer also shows XML files
+// as they are) keeps the default limits, which also guard against entity expansion bombs.
+constexpr int kXmlParseOptions = XML_PARSE_NONET;
+constexpr int kReportParseOptions = XML_PARSE_NONET | XML_PARSE_HUGE;
 // The stylesheet and what it imports or reads with document(): no network, no entity expansion.
 constexpr int kXslParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 
@@ -242,8 +246,35 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
     return result;
 }
 
+// Whether a document type declaration comes before the root element: markup before the root is
+// only the XML declaration, processing instructions, comments and white space.
+bool hasDoctype(const std::string& xmlPath) {
+    std::ifstream in(xmlPath, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t at = 0;
+    while (at < head.size()) {
+        const char c = head[at];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
+            static_cast<unsigned char>(c) >= 0x80) {
+            ++at;  // white space, or a byte order mark
+        } else if (head.compare(at, 2, "<?") == 0) {
+            const std::size_t end = head.find("?>", at + 2);
+            at = end == std::string::npos ? head.size() : end + 2;
+        } else if (head.compare(at, 4, "<!--") == 0) {
+            const std::size_t end = head.find("-->", at + 4);
+            at = end == std::string::npos ? head.size() : end + 3;
+        } else {
+            return head.compare(at, 9, "<!DOCTYPE") == 0 || at >= head.size();
+        }
+    }
+    return true;  // could not see the root element: keep the default limits
+}
+
 DocPtr readReport(const std::string& xmlPath, std::string& errors) {
-    DocPtr doc(xmlReadFile(xmlPath.c_str(), nullptr, kXmlParseOptions));
+    const int options = hasDoctype(xmlPath) ? kXmlParseOptions : kReportParseOptions;
+    DocPtr doc(xmlReadFile(xmlPath.c_str(), nullptr, options));
     if (!doc) {
         errors += "Cannot read the XML document " + xmlPath + "\n";
     }

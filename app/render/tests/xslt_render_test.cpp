@@ -165,6 +165,31 @@ TEST_F(RenderFiles, EndlessRecursionIsStopped) {
     EXPECT_NE(result.errors.find("recursion"), std::string::npos) << result.errors;
 }
 
+// XML that is not a converter report keeps libxml2's limits: nested entities do not expand
+// into gigabytes, and no file named by an external entity is read.
+TEST_F(RenderFiles, EntityTricksInOtherXmlStayHarmless) {
+    std::string bomb =
+        "<?xml version='1.0'?>\n<!DOCTYPE DICOMXMLConverted [\n<!ENTITY a0 'xxxxxxxxxx'>\n";
+    for (int i = 1; i < 12; ++i) {
+        bomb += "<!ENTITY a" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j) {
+            bomb += "&a" + std::to_string(i - 1) + ";";
+        }
+        bomb += "'>\n";
+    }
+    bomb += "<!ENTITY secret SYSTEM '" + write("secret.txt", "TOPSECRET") + "'>\n]>\n";
+    bomb +=
+        "<DICOMXMLConverted><Modality_00080060>&a11;&secret;</Modality_00080060></"
+        "DICOMXMLConverted>\n";
+    const auto xml = write("bomb.xml", bomb);
+    const auto result = renderXmlFile(xml, write("S.xsl", kModalityXsl));
+    EXPECT_LT(result.html.size(), 1U << 20);
+    EXPECT_EQ(result.html.find("TOPSECRET"), std::string::npos);
+    if (!result.ok) {
+        EXPECT_FALSE(result.errors.empty());
+    }
+}
+
 TEST(ErrorPage, EscapesTitleAndListsEachLine) {
     const std::string page = errorPage("Bad <report>", "first & one\n\nsecond <b>\n");
     EXPECT_NE(page.find("<title>Bad &lt;report&gt;</title>"), std::string::npos) << page;
