@@ -2,6 +2,7 @@
 // message.
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@ struct ProcessRun {
     QString err;
 };
 
-ProcessRun run(const QString& program, const QStringList& args) {
+ProcessRun run(const QString& program, const QStringList& args,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, args);
     ProcessRun result;
     if (!process.waitForFinished(90'000)) {
@@ -78,6 +81,17 @@ TEST(BatchTest, VersionAndUsage) {
     const ProcessRun wrong = run(kProgram, {QStringLiteral("--pdf")});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("Usage: tarvex"))) << wrong.err.toStdString();
+}
+
+TEST(BatchTest, WindowWithoutDisplayEndsWithAMessageInsteadOfHanging) {
+    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        headless.remove(QString::fromLatin1(name));
+    }
+    const ProcessRun refused = run(
+        kProgram, {testing::sourcePath(QStringLiteral("data/samples/sample-sr.dcm"))}, headless);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--pdf"))) << refused.err.toStdString();
 }
 
 }  // namespace
