@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times reading a DICOM file (DCM_ReadFile + destroy, one whole command per run) beside
 # `cat FILE`, DCMTK's dcmdump +M (and a read-only dcmdump that prints nothing) and GDCM's
-# gdcmdump, with hyperfine, and prints each peer's time as a multiple of ours.
+# gdcmdump, with hyperfine, and prints each command's median time as a multiple of ours (the
+# median resists the outliers of a busy machine).
 #
 # Usage: bench/read_bench.sh [BUILD_DIR] [INPUT_DIR] [RUNS]
 #   BUILD_DIR  a build with read_file_bench (default: build-codec-rel, configured Release)
@@ -34,7 +35,8 @@ for r in results:
     label = r["command"].split(" /")[0].replace(ours["command"].split(" /")[0], "tarvex")
     if "read_file_bench" in r["command"]:
         label = "tarvex DCM_ReadFile"
-    print("  %-28s %8.1f ms ± %5.1f   %5.2fx tarvex" % (
-        label, r["mean"] * 1e3, r["stddev"] * 1e3, r["mean"] / ours["mean"]))
+    print("  %-28s median %8.1f ms (mean %8.1f ± %6.1f)   %5.2fx tarvex" % (
+        label, r["median"] * 1e3, r["mean"] * 1e3, r["stddev"] * 1e3,
+        r["median"] / ours["median"]))
 PY
 done
