@@ -1539,7 +1539,7 @@
 html { -webkit-text-size-adjust: 100%; }
 body { margin: 0; background: #e9edf1; color: var(--ink);
   font: 14px/1.45 "Segoe UI", "DejaVu Sans", "Liberation Sans", Arial, sans-serif; }
-.report { max-width: 1100px; margin: 16px auto; background: #fff; padding: 24px 32px 16px;
+.report { max-width: 1180px; margin: 16px auto; background: #fff; padding: 24px 32px 16px;
   box-shadow: 0 1px 4px rgba(0,0,0,.15); }
 h1 { font-size: 1.6em; margin: 0 0 .3em; color: var(--accent); }
 h2, h3, h4, h5, h6 { margin: .9em 0 .35em; line-height: 1.25; }
@@ -1558,10 +1558,10 @@ h5, h6 { font-size: .95em; }
 .badge-complete, .badge-verified { background: #e6f4ea; border-color: #a8d5b5; color: #1e6b35; }
 .badge-partial, .badge-unverified, .badge-preliminary { background: #fff4e0; border-color: #f0c987; color: #8a5a00; }
 .badge-final { background: #e6f4ea; border-color: #a8d5b5; color: #1e6b35; }
-.facts { display: flex; flex-wrap: wrap; gap: 8px 28px; }
+.facts { display: flex; flex-wrap: wrap; gap: 8px 20px; }
 .fact-group { flex: 1 1 220px; min-width: 200px; }
-dl { margin: 0; display: grid; grid-template-columns: max-content minmax(0, 1fr); gap: 1px 10px; }
-dt { color: var(--muted); font-size: .92em; }
+dl { margin: 0; display: grid; grid-template-columns: max-content minmax(0, 1fr); gap: 1px 8px; }
+dt { color: var(--muted); font-size: .85em; padding-top: .1em; }
 dd { margin: 0; overflow-wrap: anywhere; min-width: 0; }
 .verifiers, .obs-context { margin-top: .7em; }
 .verifiers ul { margin: 0; padding-left: 1.2em; }
