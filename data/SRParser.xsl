@@ -796,43 +796,41 @@
   <xsl:template name="num-value">
     <xsl:param name="n"/>
     <xsl:param name="column-unit" select="'#'"/>
-    <xsl:variable name="id" select="$n"/>
-    <xsl:variable name="mv" select="$id/*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]"/>
-    <xsl:variable name="mid" select="$mv"/>
-    <xsl:variable name="text" select="normalize-space($mid/*[contains(concat(name(), '$'), '_0040A30A$')])"/>
-    <xsl:variable name="float" select="normalize-space($mid/*[contains(concat(name(), '$'), '_0040A161$')])"/>
+    <xsl:variable name="mv" select="$n/*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]"/>
+    <!-- the float value only counts when the decimal string is absent -->
+    <xsl:variable name="text" select="normalize-space($mv/*[contains(concat(name(), '$'), '_0040A30A$')])"/>
     <xsl:choose>
       <xsl:when test="$text != ''">
         <span class="number">
           <xsl:value-of select="translate($text, '\', ' ')"/>
         </span>
       </xsl:when>
-      <xsl:when test="$float != ''">
-        <span class="number">
-          <xsl:call-template name="trim-decimal">
-            <xsl:with-param name="v" select="$float"/>
-          </xsl:call-template>
-        </span>
+      <xsl:when test="$mv">
+        <xsl:variable name="float" select="normalize-space($mv/*[contains(concat(name(), '$'), '_0040A161$')])"/>
+        <xsl:if test="$float != ''">
+          <span class="number">
+            <xsl:call-template name="trim-decimal">
+              <xsl:with-param name="v" select="$float"/>
+            </xsl:call-template>
+          </span>
+        </xsl:if>
       </xsl:when>
     </xsl:choose>
-    <xsl:variable name="unit" select="$mid/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]"/>
-    <xsl:if test="$unit and normalize-space($unit/*[contains(concat(name(), '$'), '_00080100$')]) != $column-unit">
-      <xsl:variable name="uid" select="$unit"/>
-      <xsl:variable name="ucum" select="normalize-space($uid/*[contains(concat(name(), '$'), '_00080100$')])"/>
-      <xsl:variable name="umeaning" select="normalize-space($uid/*[contains(concat(name(), '$'), '_00080104$')])"/>
+    <xsl:variable name="unit" select="$mv/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]"/>
+    <xsl:variable name="ucum" select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080100$')])"/>
+    <xsl:if test="$unit and $ucum != $column-unit">
+      <xsl:variable name="umeaning" select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080104$')])"/>
       <xsl:text> </xsl:text>
-      <span class="unit" title="{$ucum} ({normalize-space($uid/*[contains(concat(name(), '$'), '_00080102$')])})">
-        <xsl:choose>
-          <xsl:when test="$umeaning != ''"><xsl:value-of select="$umeaning"/></xsl:when>
-          <xsl:otherwise><xsl:value-of select="$ucum"/></xsl:otherwise>
-        </xsl:choose>
+      <span class="unit" title="{$ucum}">
+        <xsl:value-of select="concat($umeaning, substring($ucum, 1 div ($umeaning = '')))"/>
       </span>
       <xsl:if test="$ucum != '' and $ucum != $umeaning and $ucum != '1' and not(starts-with($ucum, '{'))">
         <span class="code"> [<xsl:value-of select="$ucum"/>]</span>
       </xsl:if>
     </xsl:if>
     <!-- qualifiers: in the item (missing or special values) and in the measured value -->
-    <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_0040A301$')]/Item | $mid/*[contains(concat(name(), '$'), '_0040A301$')]/Item">
+    <xsl:variable name="qualifiers" select="$n/*[contains(concat(name(), '$'), '_0040A301$')]/Item | $mv/*[contains(concat(name(), '$'), '_0040A301$')]/Item"/>
+    <xsl:for-each select="$qualifiers">
       <span class="qualifier">
         <xsl:call-template name="code">
           <xsl:with-param name="item" select="."/>
@@ -840,7 +838,7 @@
         </xsl:call-template>
       </span>
     </xsl:for-each>
-    <xsl:if test="not($mv) and not($id/*[contains(concat(name(), '$'), '_0040A301$')]/Item)">
+    <xsl:if test="not($mv) and not($qualifiers)">
       <span class="missing">no value</span>
     </xsl:if>
   </xsl:template>
