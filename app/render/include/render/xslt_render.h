@@ -4,12 +4,14 @@
 // resolves that name next to the XML file and applies it with libxslt. The transform runs locked
 // down: no network reads or writes, no file writes, no directory creation, no DTD or external
 // entity loading, bounded template recursion and variable count, a bounded amount of XPath work and
-// a wall-clock limit. Every message libxslt or libxml2 raises is collected into the result instead
-// of being printed.
+// a wall-clock limit. A converter report (no document type declaration) is read without libxml2's
+// depth and text-size limits; any other XML keeps them, which also stops entity expansion bombs.
+// Every message libxslt or libxml2 raises is collected into the result instead of being printed.
 //
 // Threads: each call owns its documents and contexts, so calls may run on several threads at once.
-// The only process-wide state touched is a handler installed once for libxslt's and libxml2's
-// generic error channels; it forwards each message to a buffer owned by the calling thread.
+// libxml2's error handlers are per thread and are swapped in for the length of a call. libxslt's
+// generic error channel is process-wide: it is set once, on first use, to a forwarder that writes
+// to the buffer of the call running on the calling thread (or to stderr outside a call).
 #pragma once
 
 #include <chrono>
