@@ -825,7 +825,12 @@
         <xsl:value-of select="concat($umeaning, substring($ucum, 1 div ($umeaning = '')))"/>
       </span>
       <xsl:if test="$ucum != '' and $ucum != $umeaning and $ucum != '1' and not(starts-with($ucum, '{'))">
-        <span class="code"> [<xsl:value-of select="$ucum"/>]</span>
+        <span class="code">
+          <xsl:choose>
+            <xsl:when test="starts-with($ucum, '[')"><xsl:text> </xsl:text><xsl:value-of select="$ucum"/></xsl:when>
+            <xsl:otherwise> [<xsl:value-of select="$ucum"/>]</xsl:otherwise>
+          </xsl:choose>
+        </span>
       </xsl:if>
     </xsl:if>
     <!-- qualifiers: in the item (missing or special values) and in the measured value -->
