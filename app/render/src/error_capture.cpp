@@ -6,6 +6,8 @@
 #include <string>
 
 #include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxslt/xslt.h>
 #include <libxslt/xsltutils.h>
 
 namespace tarvex::render::detail {
@@ -78,7 +80,13 @@ ErrorCapture::ErrorCapture(std::string& sink)
       previousStructured_(xmlStructuredError),
       previousStructuredContext_(xmlStructuredErrorContext) {
     static std::once_flag installed;
-    std::call_once(installed, [] { xsltSetGenericErrorFunc(nullptr, xsltGenericForwarder); });
+    // The libraries' global set-up is not safe to race: the first call, on whichever thread,
+    // does it once for all.
+    std::call_once(installed, [] {
+        xmlInitParser();
+        xsltInit();
+        xsltSetGenericErrorFunc(nullptr, xsltGenericForwarder);
+    });
     activeSink = &sink;
     xmlSetGenericErrorFunc(&sink, genericToSink);
     xmlSetStructuredErrorFunc(&sink, structuredToSink);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,47 @@ TEST_F(RenderFiles, EntityTricksInOtherXmlStayHarmless) {
     EXPECT_EQ(result.html.find("TOPSECRET"), std::string::npos);
     if (!result.ok) {
         EXPECT_FALSE(result.errors.empty());
+    }
+}
+
+// Calls on several threads at once: each result holds its own messages and nobody else's.
+TEST_F(RenderFiles, ConcurrentCallsKeepTheirOwnMessages) {
+    const auto xml = write("a.xml", report(""));
+    std::vector<std::string> sheets;
+    std::vector<std::string> expected;
+    for (int t = 0; t < 4; ++t) {
+        std::string note = "note from ";
+        note += std::to_string(t);
+        std::string sheet =
+            R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)";
+        sheet += R"(<xsl:template match="/"><xsl:message>)";
+        sheet += note;
+        sheet += R"(</xsl:message><p/></xsl:template></xsl:stylesheet>)";
+        std::string name = "t";
+        name += std::to_string(t);
+        name += ".xsl";
+        sheets.push_back(write(name, sheet));
+        note += '\n';
+        expected.push_back(note);
+    }
+    std::vector<std::string> problems(sheets.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < sheets.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 25; ++round) {
+                const auto result = renderXmlFile(xml, sheets[t]);
+                if (!result.ok || result.errors != expected[t]) {
+                    problems[t] = result.errors;
+                    return;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < problems.size(); ++t) {
+        EXPECT_EQ(problems[t], "") << "thread " << t;
     }
 }
 
