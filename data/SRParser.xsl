@@ -397,7 +397,7 @@
                 <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
               </xsl:call-template>
               <xsl:call-template name="attached">
-                <xsl:with-param name="n" select="."/>
+                <xsl:with-param name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
                 <xsl:with-param name="path" select="$path"/>
                 <xsl:with-param name="depth" select="1"/>
               </xsl:call-template>
@@ -466,11 +466,14 @@
             <xsl:with-param name="n" select="."/>
             <xsl:with-param name="vt" select="$vt"/>
           </xsl:call-template>
-          <xsl:call-template name="attached">
-            <xsl:with-param name="n" select="."/>
-            <xsl:with-param name="path" select="$path"/>
-            <xsl:with-param name="depth" select="$depth"/>
-          </xsl:call-template>
+          <xsl:variable name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+          <xsl:if test="$kids">
+            <xsl:call-template name="attached">
+              <xsl:with-param name="kids" select="$kids"/>
+              <xsl:with-param name="path" select="$path"/>
+              <xsl:with-param name="depth" select="$depth"/>
+            </xsl:call-template>
+          </xsl:if>
         </div>
       </xsl:otherwise>
     </xsl:choose>
@@ -509,10 +512,9 @@
 
   <!-- Children of a non-container item: concept modifiers inline, everything else nested below. -->
   <xsl:template name="attached">
-    <xsl:param name="n"/>
+    <xsl:param name="kids"/>
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
-    <xsl:variable name="kids" select="$n/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
     <xsl:if test="$kids">
       <xsl:variable name="mods" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS CONCEPT MOD']"/>
       <xsl:for-each select="$mods">
