@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
 #include "dictdb/dcm_dict_fun.h"
@@ -80,7 +81,9 @@ int usableCores() {
 }
 
 int run(const cli::Options& options) {
-    app::CIniProfile::Acquire(0, options.iniPath);
+    app::CIniProfile::Acquire(0, options.iniPath.empty()
+                                     ? app::chooseIniPath(platform::executablePath())
+                                     : options.iniPath);
     eventlog::GetEventLog().SetLogFile(platform::folderOfPath(app::CIniProfile::Get()->iniPath()) +
                                        "Tarvex.log");
 

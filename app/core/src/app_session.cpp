@@ -1,5 +1,6 @@
 #include "appcore/app_session.h"
 
+#include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
 #include "dictdb/dcm_dict_fun.h"
@@ -34,7 +35,8 @@ void loadDictionaryAndRegister(const std::string& dictionaryPath) {
 }
 
 void runStartupSteps(const StartupOptions& options) {
-    CIniProfile::Acquire(0, options.iniPath);
+    CIniProfile::Acquire(
+        0, options.iniPath.empty() ? chooseIniPath(platform::executablePath()) : options.iniPath);
     eventlog::GetEventLog().SetLogFile(platform::folderOfPath(CIniProfile::Get()->iniPath()) +
                                        kLogFileName);
     loadDictionaryAndRegister(readKey(kDictionaryKey));

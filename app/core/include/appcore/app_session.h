@@ -14,7 +14,7 @@
 namespace tarvex::app {
 
 struct StartupOptions {
-    std::string iniPath;  // empty: the INI file beside the executable
+    std::string iniPath;  // empty: chooseIniPath (beside the program, else the user's)
 };
 
 // Steps run before any window exists; open documents only after this.
