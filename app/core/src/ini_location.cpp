@@ -74,14 +74,15 @@ std::string chooseIniPath(const std::string& executablePath) {
     std::error_code ec;
     fs::create_directories(fs::path(folderPath).parent_path(), ec);
     std::string error;
+    bool created = false;
     if (ec) {
         error = ec.message();
     } else if (::mkdir(folderPath.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
         error = std::strerror(errno);
-    } else if (!platform::writeFileReplacing(path, initialSettings(executablePath), error)) {
-        // error says why
+    } else {
+        created = platform::writeFileReplacing(path, initialSettings(executablePath), error);
     }
-    if (!error.empty()) {
+    if (!created) {
         platform::showMessage("Cannot create the settings file " + path + " - " + error);
     }
     return path;
