@@ -1,5 +1,6 @@
 // The converter's entry points: argument checks, the document frame
 // (declaration, stylesheet instruction, comment, root) and the save.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ struct DocFree {
     void operator()(xmlDocPtr d) const noexcept { xmlFreeDoc(d); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
 
 const xmlChar* xstr(const char* s) {
     return reinterpret_cast<const xmlChar*>(s);
@@ -85,10 +90,26 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
         level.depth = 0;
         level.topLevel = true;
         level.byteOrder = byteOrder;
+        // The document goes out while it is built, so that a large report
+        // never holds its whole tree. A file that cannot be created leaves
+        // the tree whole and the save below reports it.
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(xmlPath, "wb"));
+        std::unique_ptr<xmlconv::TreeStreamer> sink;
+        if (file) {
+            sink = std::make_unique<xmlconv::TreeStreamer>(file.get());
+            converter.streamTo(sink.get());
+        }
         if (converter.listToNode(list, root, level) != 0) {
             return 1;
         }
-        if (!xmlconv::writeDocument(doc.get(), xmlPath)) {
+        bool saved = false;
+        if (sink) {
+            saved = sink->finish(doc.get());
+            saved = std::fclose(file.release()) == 0 && saved;
+        } else {
+            saved = xmlconv::writeDocument(doc.get(), xmlPath);
+        }
+        if (!saved) {
             text.line("Failed to save DOM to file: ", xmlPath);
         }
         return 0;

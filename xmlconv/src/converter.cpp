@@ -9,6 +9,7 @@
 #include <libxml/dict.h>
 #include <libxml/xmlmemory.h>
 
+#include "dcm/core/handles.h"
 #include "xml_text.h"
 
 namespace xmlconv {
@@ -310,6 +311,9 @@ int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer
             statusLine("DCMXMLConv - Cannot get tag of elem - ", tagStatus);
         } else if ((tag & 0xFFFFu) != 0) {
             convertElem(&h, tag, parent, level);
+            if (sink_ != nullptr) {
+                sink_->flushChildren(parent);
+            }
         }
         drained.park(h);
     }
@@ -341,6 +345,9 @@ int Converter::sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level) 
             continue;
         }
         (void)listToNode(&itemList, item, inner);
+        if (sink_ != nullptr) {
+            sink_->flushChildren(parent);
+        }
     }
     addIndent(parent, level.depth);
     return 0;
@@ -437,7 +444,30 @@ void Converter::setStringText(DCMHandle* elem, xmlNodePtr node, VRCode vr, uint3
     addText(node, text_);
 }
 
+bool Converter::streamHex(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder) {
+    // Only values kept in the order they are written in (no byte swap).
+    const dcm::DCMElem* e = dcm::elemOf(elem);
+    if (byteOrder == kBigEndian || e == nullptr || e->value() == nullptr || e->length != length) {
+        return false;
+    }
+    sink_->start(node);
+    constexpr std::size_t kStep = 1 << 15;
+    std::vector<char> text(2 * kStep);
+    for (std::size_t at = 0; at < length; at += kStep) {
+        const std::size_t n = std::min<std::size_t>(kStep, length - at);
+        hexEncode(e->value() + at, n, text.data());
+        sink_->putText(std::string_view(text.data(), 2 * n));
+    }
+    return true;
+}
+
 void Converter::setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder) {
+    // A large value written straight from the element: its text is never
+    // held whole (a 64 MiB pixel value would need 128 MiB of text).
+    constexpr uint32_t kStreamedHex = 1u << 20;
+    if (sink_ != nullptr && length >= kStreamedHex && streamHex(elem, node, length, byteOrder)) {
+        return;
+    }
     // The value is read into the upper half of the text buffer and encoded in
     // place, so a large pixel value needs its text and nothing more. The
     // buffer goes to the text node as it is.

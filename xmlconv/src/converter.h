@@ -12,6 +12,7 @@
 #include "charset.h"
 #include "dcm/dcm_api.h"
 #include "message_text.h"
+#include "xml_writer.h"
 
 namespace xmlconv {
 
@@ -27,6 +28,10 @@ struct Level {
 class Converter {
 public:
     Converter(xmlDocPtr doc, MessageText& messages) : doc_(doc), messages_(messages) {}
+
+    // Writes the document through sink while it is built: each element is
+    // written and freed as soon as it is complete.
+    void streamTo(TreeStreamer* sink) noexcept { sink_ = sink; }
 
     // Returns 0 done, 1 when the temporary list cannot be made.
     [[nodiscard]] int listToNode(DCMHandle* list, xmlNodePtr parent, const Level& level);
@@ -55,8 +60,11 @@ private:
     void statusLine(const char* prefix, DCMStatus status) noexcept;
     [[nodiscard]] bool readRaw(DCMHandle* elem, uint32_t length, std::string& bytes);
 
+    [[nodiscard]] bool streamHex(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder);
+
     xmlDocPtr doc_;
     MessageText& messages_;
+    TreeStreamer* sink_ = nullptr;
     TextDecoder decoder_;
     std::unordered_map<uint32_t, DictEntry> names_;
     std::vector<const xmlChar*> indents_;  // "\n" + tabs per depth, in the dictionary

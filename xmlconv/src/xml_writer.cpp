@@ -1,5 +1,6 @@
 #include "xml_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,8 @@ std::string_view escapeOf(char c) {
             return "&#9;";
     }
 }
+
+}  // namespace
 
 class Output {
 public:
@@ -94,11 +97,13 @@ private:
     bool ok_ = true;
 };
 
+namespace {
+
 std::string_view view(const xmlChar* s) {
     return s == nullptr ? std::string_view{} : std::string_view(reinterpret_cast<const char*>(s));
 }
 
-void openTag(Output& out, xmlNodePtr node) {
+void startTagBody(Output& out, xmlNodePtr node) {
     out.put("<");
     out.put(view(node->name));
     for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
@@ -110,6 +115,10 @@ void openTag(Output& out, xmlNodePtr node) {
         }
         out.put("\"");
     }
+}
+
+void openTag(Output& out, xmlNodePtr node) {
+    startTagBody(out, node);
     out.put(node->children == nullptr ? "/>" : ">");
 }
 
@@ -170,6 +179,8 @@ void writeTree(Output& out, xmlNodePtr top) {
     }
 }
 
+const char kDeclaration[] = "<?xml version=\"1.0\"?>\n";
+
 }  // namespace
 
 bool writeDocument(xmlDocPtr doc, const char* path) {
@@ -180,7 +191,7 @@ bool writeDocument(xmlDocPtr doc, const char* path) {
     bool ok = true;
     {
         Output out(file.get());
-        out.put("<?xml version=\"1.0\"?>\n");
+        out.put(kDeclaration);
         for (xmlNodePtr n = doc->children; n != nullptr; n = n->next) {
             writeTree(out, n);
             out.put("\n");
@@ -188,6 +199,113 @@ bool writeDocument(xmlDocPtr doc, const char* path) {
         ok = out.finish();
     }
     return std::fclose(file.release()) == 0 && ok;
+}
+
+}  // namespace xmlconv
+
+namespace xmlconv {
+
+TreeStreamer::TreeStreamer(std::FILE* file) : out_(std::make_unique<Output>(file)) {}
+
+TreeStreamer::~TreeStreamer() = default;
+
+void TreeStreamer::writeAndFree(xmlNodePtr parent, xmlNodePtr upTo) {
+    xmlNodePtr first = parent->children;
+    xmlNodePtr last = nullptr;
+    for (xmlNodePtr c = first; c != upTo; c = c->next) {
+        if (!open_.empty() && c == open_.back()) {
+            // Started earlier and complete now: its rest and its end tag.
+            open_.pop_back();
+            for (xmlNodePtr g = c->children; g != nullptr; g = g->next) {
+                writeTree(*out_, g);
+            }
+            out_->put("</");
+            out_->put(view(c->name));
+            out_->put(">");
+        } else {
+            writeTree(*out_, c);
+        }
+        last = c;
+    }
+    if (last == nullptr) {
+        return;
+    }
+    // Detach the written run [first, last] and free it in one go.
+    parent->children = last->next;
+    if (last->next != nullptr) {
+        last->next->prev = nullptr;
+    } else {
+        parent->last = nullptr;
+    }
+    last->next = nullptr;
+    for (xmlNodePtr c = first; c != nullptr; c = c->next) {
+        c->parent = nullptr;
+    }
+    xmlFreeNodeList(first);
+}
+
+void TreeStreamer::start(xmlNodePtr node) {
+    if (std::find(open_.rbegin(), open_.rend(), node) != open_.rend()) {
+        return;
+    }
+    xmlNodePtr parent = node->parent;
+    if (parent == nullptr) {
+        return;
+    }
+    if (parent->type == XML_DOCUMENT_NODE) {
+        // The root: declaration and the nodes before it, which stay in the document.
+        out_->put(kDeclaration);
+        for (xmlNodePtr n = parent->children; n != nullptr && n != node; n = n->next) {
+            writeTree(*out_, n);
+            out_->put("\n");
+        }
+    } else {
+        start(parent);
+        writeAndFree(parent, node);
+    }
+    startTagBody(*out_, node);
+    out_->put(">");
+    open_.push_back(node);
+}
+
+void TreeStreamer::flushChildren(xmlNodePtr parent) {
+    if (parent->children == nullptr) {
+        return;
+    }
+    start(parent);
+    writeAndFree(parent, nullptr);
+}
+
+void TreeStreamer::putText(std::string_view text) {
+    out_->put(text);
+}
+
+bool TreeStreamer::finish(xmlDocPtr doc) {
+    if (open_.empty()) {
+        // Nothing was written yet: the whole document in one pass.
+        out_->put(kDeclaration);
+        for (xmlNodePtr n = doc->children; n != nullptr; n = n->next) {
+            writeTree(*out_, n);
+            out_->put("\n");
+        }
+        return out_->finish();
+    }
+    xmlNodePtr root = open_.front();
+    while (open_.size() > 1) {
+        // An element still open below the root: written up to and with it.
+        xmlNodePtr inner = open_.back();
+        writeAndFree(inner->parent, inner->next);
+    }
+    writeAndFree(root, nullptr);
+    open_.clear();
+    out_->put("</");
+    out_->put(view(root->name));
+    out_->put(">\n");
+    for (xmlNodePtr n = root->next; n != nullptr; n = n->next) {
+        writeTree(*out_, n);
+        out_->put("\n");
+    }
+    return out_->finish();
 }
 
 }  // namespace xmlconv

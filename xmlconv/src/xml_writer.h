@@ -4,11 +4,50 @@
 // runs instead of character by character.
 #pragma once
 
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include <libxml/tree.h>
 
 namespace xmlconv {
 
 // false when the file cannot be created or written completely.
 [[nodiscard]] bool writeDocument(xmlDocPtr doc, const char* path);
+
+class Output;
+
+// Writes a document while it is being built, in the same bytes as
+// writeDocument: whatever children of an element are complete are written
+// and freed, so the tree never holds more than the path being built and its
+// open siblings. An element gets its start tag when its first children go
+// out, and its end tag when its parent writes it as complete.
+class TreeStreamer {
+public:
+    explicit TreeStreamer(std::FILE* file);
+    ~TreeStreamer();
+    TreeStreamer(const TreeStreamer&) = delete;
+    TreeStreamer& operator=(const TreeStreamer&) = delete;
+
+    // Writes and frees every child of parent (all complete); parent, its
+    // ancestors and their earlier siblings go out first as needed.
+    void flushChildren(xmlNodePtr parent);
+    // Writes everything before node and node's start tag, so that content of
+    // node can follow through putText. node must have no children yet.
+    void start(xmlNodePtr node);
+    // Text written as it is (no escaping) into the element last started.
+    void putText(std::string_view text);
+    // Writes the rest of the document; false when a write failed.
+    [[nodiscard]] bool finish(xmlDocPtr doc);
+
+private:
+    // Writes the children of parent before upTo (all with nullptr), closing
+    // a started one, then detaches and frees them.
+    void writeAndFree(xmlNodePtr parent, xmlNodePtr upTo);
+
+    std::unique_ptr<Output> out_;
+    std::vector<xmlNodePtr> open_;  // elements with their start tag written, root first
+};
 
 }  // namespace xmlconv

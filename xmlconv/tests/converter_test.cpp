@@ -311,5 +311,45 @@ TEST_F(ConverterTest, ListToNodeWritesUnderTheGivenParentAtItsDepth) {
     xmlFreeDoc(doc);
 }
 
+// Values of a megabyte and more are written to the file straight from the
+// element; the file still holds what the document tree would.
+TEST_F(ConverterTest, LargeBinaryValuesGoOutAsTheTreeWouldHoldThem) {
+    std::string big((1u << 20) + 6, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 7 + i / 4099) & 0xFF);
+    }
+    const std::vector<Spec> specs = {
+        seq(0x0040A730, {{val(0x00420011, "OB", big), val(0x0040A010, "CS", "CONTAINS")}}),
+        val(0x7FE00010, "OW", big.substr(2)),
+    };
+    ListHandle list(build(specs));
+    const auto before = snapshot(list.get());
+    const Converted c = convert(list.get(), "large.xml");
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.messages, "");
+    EXPECT_EQ(snapshot(list.get()), before);
+
+    ListHandle same(build(specs));
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    xmlNodePtr root =
+        xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("DICOMXMLConverted"), nullptr);
+    xmlDocSetRootElement(doc, root);
+    ASSERT_NE(xmlNewProp(root, reinterpret_cast<const xmlChar*>("created"),
+                         reinterpret_cast<const xmlChar*>("using DCMXMConv")),
+              nullptr);
+    char messages[DCMXMLCONV_MESSAGE_ROOM] = "";
+    ASSERT_EQ(DCMXMLConv_ListToNode(same.get(), doc, root, "", messages, 2), 0);
+    xmlBufferPtr buf = xmlBufferCreate();
+    ASSERT_GT(xmlNodeDump(buf, doc, root, 0, 0), 0);
+    const std::string empty = readFile(goldenPath("empty.xml"));
+    const std::string frame = empty.substr(0, empty.find("<DICOMXMLConverted"));
+    const std::string expected =
+        frame + reinterpret_cast<const char*>(xmlBufferContent(buf)) + "\n";
+    xmlBufferFree(buf);
+    xmlFreeDoc(doc);
+    EXPECT_GT(c.xml.size(), 4 * big.size());
+    EXPECT_TRUE(c.xml == expected) << "the written file differs from the tree's text";
+}
+
 }  // namespace
 }  // namespace xmlconv::testing
