@@ -38,8 +38,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/install.log")"
 
 # A fresh user: nothing in the home folder, no settings file beside the installed programs.
-export HOME="$work/home"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset XDG_CONFIG_HOME
 for ini in "$bin"/*.Ini; do
     [ -e "$ini" ] && fail "an INI file was installed: $ini"
@@ -205,6 +206,13 @@ viewer)
     need pdftotext poppler-utils
     export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config"
     [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+    # A sanitizer build's viewer gets the relaxations the window's own tests give it (findings
+    # inside the browser engine); a plain build ignores them.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0"
+    suppressions="$source/app/ui/tests/lsan.supp"
+    if [ -f "$suppressions" ]; then
+        export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions:print_suppressions=0"
+    fi
     timeout 300 "$bin/tarvex" --pdf "$work/report.pdf" "$sample" >"$work/viewer.log" 2>&1 ||
         fail "the installed tarvex did not save the PDF: $(grep '^tarvex:' "$work/viewer.log")"
     pdftotext "$work/report.pdf" "$work/report.txt" || fail "pdftotext cannot read the PDF"
