@@ -1,6 +1,6 @@
 # Install layout of a Linux desktop application, for any prefix (/usr, /usr/local, ~/.local):
 #   bin/tarvex, bin/tarvex-convert
-#   share/tarvex/          the bundled tag dictionary and report stylesheet (with its CSS)
+#   share/tarvex/          the bundled tag dictionary and report stylesheet
 #   share/applications/    the desktop entry, share/mime/packages/ the DICOM file type,
 #   share/icons/hicolor/scalable/apps/ the icon, share/man/man1/ the manual pages
 # (the viewer, its desktop entry, icon and page only when the viewer is built).
