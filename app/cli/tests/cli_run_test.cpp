@@ -63,8 +63,11 @@ protected:
     void TearDown() override { fs::remove_all(m_dir); }
 
     RunResult convert(const std::vector<std::string>& args) {
-        std::string command =
-            "XDG_RUNTIME_DIR=" + quote((m_dir / "run").string()) + " " + quote(TARVEX_CONVERT);
+        // Appended piece by piece: g++ 12 at -O3 flags "literal + string" with a false -Wrestrict.
+        std::string command = "XDG_RUNTIME_DIR=";
+        command += quote((m_dir / "run").string());
+        command += " ";
+        command += quote(TARVEX_CONVERT);
         for (const std::string& arg : args) {
             command += " " + quote(arg);
         }
