@@ -336,8 +336,16 @@ bool DCMAssociationBase::DecodeLoop(DCMStream& source, DCMElemList* list, bool e
         if (!Ensure(*s, length)) {
             return false;  // declared longer than the data that remain
         }
-        auto bytes = AllocateValue(length);
-        if (length != 0 && !s->ReadExact(bytes.get(), length)) {
+        // Small values go inside the element; a sequence value is read on as a stream.
+        std::unique_ptr<uint8_t[]> bytes;
+        uint8_t* data = nullptr;
+        if (length <= DCMElem::kInlineValue && elem->vr != vr::SQ) {
+            data = elem->allocateValue(length);
+        } else {
+            bytes = AllocateValue(length);
+            data = bytes.get();
+        }
+        if (length != 0 && !s->ReadExact(data, length)) {
             return false;
         }
 
@@ -364,17 +372,19 @@ bool DCMAssociationBase::DecodeLoop(DCMStream& source, DCMElemList* list, bool e
 
         if (top != nullptr && group == kMetaGroup) {
             if (element == 0x0010) {
-                top->pendingUid = std::string(
-                    TransferSyntaxUidFromValue(std::span<const uint8_t>(bytes.get(), length)));
+                top->pendingUid =
+                    std::string(TransferSyntaxUidFromValue(std::span<const uint8_t>(data, length)));
             } else if (element == 0x0000 && length == 4) {
-                const uint32_t metaLength = Load32(bytes.get(), order);
+                const uint32_t metaLength = Load32(data, order);
                 if (metaLength <= s->Available()) {
                     top->metaEndRemaining = static_cast<int64_t>(s->Available()) - metaLength;
                 }
             }
         }
         elem->length = length;
-        elem->setOwnedValue(std::move(bytes));
+        if (bytes) {
+            elem->setOwnedValue(std::move(bytes));
+        }
         if (!list->Push(elem)) {
             return false;
         }

@@ -15,6 +15,8 @@ constexpr uint32_t kItemHeaderBytes = 16;   // item tag + length, delimitation t
 constexpr uint32_t kItemListBytes = 8;      // sequence delimitation
 constexpr uint16_t kPixelGroup = 0x7FE0;
 constexpr uint16_t kPixelElement = 0x0010;
+// Up to this many groups a list finds its groups by a linear search.
+constexpr uint32_t kLinearGroups = 8;
 
 bool groupLess(const DCMGroupSlot& a, const DCMGroupSlot& b) noexcept {
     return a.group < b.group;
@@ -107,6 +109,35 @@ void DCMGroupIndex::Rehash(size_t capacity) {
 
 DCMElemList::DCMElemList() = default;
 
+DCMGroupList* DCMElemList::FindGroup(uint16_t group) const noexcept {
+    if (!groupIndex_.Empty()) {
+        return groupIndex_.Find(group);
+    }
+    for (const auto& g : pushOrder_) {
+        if (g->group == group) {
+            return g.get();
+        }
+    }
+    return nullptr;
+}
+
+void DCMElemList::IndexGroup(DCMGroupList* group) {
+    if (!groupIndex_.Empty()) {
+        groupIndex_.Insert(group->group, group);
+        return;
+    }
+    if (pushOrder_.Count() <= kLinearGroups) {
+        return;
+    }
+    // The first time past the limit: every group so far, built aside so that
+    // running out of memory leaves the linear search in use.
+    DCMGroupIndex built;
+    for (const auto& g : pushOrder_) {
+        built.Insert(g->group, g.get());
+    }
+    groupIndex_ = std::move(built);
+}
+
 // Members own every group and through them every element and item.
 DCMElemList::~DCMElemList() = default;
 
@@ -128,7 +159,7 @@ bool DCMElemList::Push(std::unique_ptr<DCMElem>& elem) {
     if (currentGroup_ != nullptr && currentGroup_->group == elem->group) {
         group = currentGroup_;
     } else {
-        group = groupIndex_.Find(elem->group);
+        group = FindGroup(elem->group);
     }
     try {
         if (group == nullptr) {
@@ -138,14 +169,17 @@ bool DCMElemList::Push(std::unique_ptr<DCMElem>& elem) {
         }
         group->elements.Reserve(1);
         if (created) {
-            groupIndex_.Insert(elem->group, group);  // last: nothing to undo after it
+            pushOrder_.Append(std::move(created));  // cannot fail after Reserve
+            try {
+                IndexGroup(group);
+            } catch (const std::bad_alloc&) {
+                pushOrder_.Remove(pushOrder_.Count() - 1);  // frees the new group
+                throw;
+            }
+            encodedLength_ += kGroupLengthBytes;
         }
     } catch (const std::bad_alloc&) {
         return false;  // refused: the caller keeps the element
-    }
-    if (created) {
-        encodedLength_ += kGroupLengthBytes;
-        pushOrder_.Append(std::move(created));  // cannot fail after Reserve
     }
     currentGroup_ = group;
 
@@ -256,7 +290,10 @@ bool DCMElemList::Clear() {
 }
 
 DCMElem* DCMElemList::FindElem(uint16_t group, uint16_t element) noexcept {
-    const DCMGroupList* found = groupIndex_.Find(group);
+    if (sealed_) {
+        return nullptr;
+    }
+    const DCMGroupList* found = FindGroup(group);
     if (found == nullptr) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -271,6 +272,41 @@ TEST(Elem, CreateRoundsOddLengthsUpAndZeroesTheExtraByte) {
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->value(), nullptr);
     EXPECT_EQ(dcm::DCMElem::Create(0x0010, 0x0010, dcm::kUndefinedLength, true), nullptr);
+}
+
+// Small values live inside the element, larger ones on the heap; either way
+// the element owns them and hands out a copy that holds the bytes.
+TEST(Elem, ValuesInsideAndOnTheHeapAreOwnedAndHandedOut) {
+    for (const uint32_t n :
+         {0u, 4u, dcm::DCMElem::kInlineValue, dcm::DCMElem::kInlineValue + 2, 4096u}) {
+        auto e = dcm::DCMElem::Create(0x0010, 0x0010, n, true);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->value(), nullptr) << n;
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(e->value()[i], 0) << n;
+            e->value()[i] = static_cast<uint8_t>(i + 1);
+        }
+        EXPECT_TRUE(e->ownsValue());
+        const std::unique_ptr<uint8_t[]> out = e->releaseValue();
+        ASSERT_NE(out, nullptr) << n;
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(out[i], static_cast<uint8_t>(i + 1)) << n;
+        }
+        EXPECT_EQ(e->value(), nullptr);
+        EXPECT_FALSE(e->ownsValue());
+        EXPECT_EQ(e->releaseValue(), nullptr);
+    }
+    auto e = dcm::DCMElem::Create(0x0010, 0x0010, 0, false);
+    ASSERT_NE(e, nullptr);
+    uint8_t* heap = e->allocateValue(100);
+    std::memset(heap, 7, 100);
+    uint8_t* inside = e->allocateValue(2);
+    EXPECT_NE(inside, heap);
+    EXPECT_EQ(e->value(), inside);
+    uint8_t borrowed[2] = {1, 2};
+    e->setBorrowedValue(borrowed);
+    EXPECT_FALSE(e->ownsValue());
+    EXPECT_EQ(e->releaseValue(), nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ inline constexpr uint32_t kUndefinedLength = 0xFFFFFFFFu;
 
 class DCMElem {
 public:
+    // Values up to this many bytes are kept inside the element: most values
+    // of a report (codes, flags, numbers, group lengths) need no allocation.
+    static constexpr uint32_t kInlineValue = 12;
+
     // Stored length = requested length rounded up to even (the undefined
     // length 0xFFFFFFFF is kept as it is). With allocate, a zeroed value of
     // the stored length is made. Throws std::bad_alloc.
@@ -48,14 +52,21 @@ public:
     // The value bytes or nullptr. The length field says how many are valid.
     [[nodiscard]] uint8_t* value() noexcept { return value_; }
     [[nodiscard]] const uint8_t* value() const noexcept { return value_; }
-    [[nodiscard]] bool ownsValue() const noexcept { return owned_ != nullptr; }
+    [[nodiscard]] bool ownsValue() const noexcept {
+        return storage_ == Storage::Owned || storage_ == Storage::Inline;
+    }
 
+    // Replaces the value by n bytes the element owns, not initialised (inside
+    // the element when small); the length field is not changed. Throws
+    // std::bad_alloc (the element is unchanged then).
+    uint8_t* allocateValue(uint32_t n);
     // Takes ownership of bytes (nullptr allowed); the length field is not changed.
     void setOwnedValue(std::unique_ptr<uint8_t[]> bytes) noexcept;
     // Points at bytes that someone else keeps alive longer than the element.
     void setBorrowedValue(uint8_t* bytes) noexcept;
-    // Hands the owned value out (nullptr when borrowed or none); the element
-    // is left without a value.
+    // Hands the owned value out (nullptr when borrowed or none, or when a
+    // value kept inside cannot be copied out); the element is left without a
+    // value.
     [[nodiscard]] std::unique_ptr<uint8_t[]> releaseValue() noexcept;
     // Frees an owned value and leaves none.
     void clearValue() noexcept;
@@ -70,8 +81,11 @@ public:
     void clearItems() noexcept;
 
 private:
+    enum class Storage : uint8_t { None, Owned, Inline, Borrowed };
+
+    Storage storage_ = Storage::None;
+    uint8_t inline_[kInlineValue + 1] = {};  // fills the padding before value_
     uint8_t* value_ = nullptr;
-    std::unique_ptr<uint8_t[]> owned_;
     std::unique_ptr<ItemList> items_;
 };
 

@@ -55,6 +55,7 @@ struct DCMGroupSlot {
 // few groups of a sequence item and fast for tens of thousands of groups.
 class DCMGroupIndex {
 public:
+    [[nodiscard]] bool Empty() const noexcept { return used_ == 0; }
     [[nodiscard]] DCMGroupList* Find(uint16_t group) const noexcept;
     // Throws std::bad_alloc (the index is unchanged then).
     void Insert(uint16_t group, DCMGroupList* list);
@@ -109,6 +110,11 @@ public:
 
 private:
     bool Seal();
+    // The group with that number while filling, or nullptr.
+    [[nodiscard]] DCMGroupList* FindGroup(uint16_t group) const noexcept;
+    // Records a new group (already in pushOrder_) in the index once the list
+    // has more groups than a linear search handles well. Throws std::bad_alloc.
+    void IndexGroup(DCMGroupList* group);
 
     DCMList<DCMGroupSlot> groupHeap_;
     std::unique_ptr<DCMGroupList> drainGroup_;
@@ -119,7 +125,8 @@ private:
     bool sealed_ = false;
     // Groups in the order of their first element, until sealing.
     DCMList<std::unique_ptr<DCMGroupList>> pushOrder_;
-    // Group number -> its group in pushOrder_ (at most one per number).
+    // Group number -> its group in pushOrder_ (at most one per number); empty
+    // while the few groups of an item are searched in pushOrder_ itself.
     DCMGroupIndex groupIndex_;
     bool explicitGroupLengths_ = false;
 };
