@@ -8,6 +8,7 @@
 // anything is allocated; a header cut off by the end of the data produces no element and ends
 // that level (the elements before it are kept); nesting deeper than kMaxNestingDepth sequence
 // levels fails.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -99,13 +100,31 @@ std::unique_ptr<uint8_t[]> AllocateValue(uint32_t n) {
     return bytes;
 }
 
+// Reads n buffered bytes into a value. A large value is copied in steps, each followed by giving
+// the source's memory back where it can (pages of a mapped file), so a large file is not held
+// twice while its pixel data are copied.
+bool ReadValue(DCMStream& s, uint8_t* destination, uint32_t n) {
+    constexpr uint32_t kStep = 1u << 20;
+    if (n < kHugePageValue) {
+        return s.ReadExact(destination, n);
+    }
+    for (uint32_t at = 0; at < n; at += kStep) {
+        const uint32_t step = std::min(kStep, n - at);
+        if (!s.ReadExact(destination + at, step)) {
+            return false;
+        }
+        s.GiveBackTaken();
+    }
+    return true;
+}
+
 // Reads n bytes into a fresh buffer; null when they are not there.
 std::unique_ptr<uint8_t[]> ReadBlock(DCMStream& s, uint32_t n) {
     if (!Ensure(s, n)) {
         return nullptr;
     }
     auto bytes = AllocateValue(n);
-    if (n != 0 && !s.ReadExact(bytes.get(), n)) {
+    if (n != 0 && !ReadValue(s, bytes.get(), n)) {
         return nullptr;
     }
     return bytes;
@@ -345,7 +364,7 @@ bool DCMAssociationBase::DecodeLoop(DCMStream& source, DCMElemList* list, bool e
             bytes = AllocateValue(length);
             data = bytes.get();
         }
-        if (length != 0 && !s->ReadExact(data, length)) {
+        if (length != 0 && !ReadValue(*s, data, length)) {
             return false;
         }
 

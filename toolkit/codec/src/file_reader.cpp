@@ -68,6 +68,7 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
 
     [[nodiscard]] std::span<const uint8_t> bytes() const { return bytes_; }
+    [[nodiscard]] bool mapped() const { return map_ != nullptr; }
 
 private:
     int fd_ = -1;
@@ -81,9 +82,10 @@ TransferSyntaxKind GuessStartingKind(std::span<const uint8_t> data) {
     return static_cast<int8_t>(data[5]) > 10 ? TS_EXPLICIT_LE : TS_IMPLICIT_LE;
 }
 
-}  // namespace
-
-std::unique_ptr<DCMElemList> DCMAssociationBase::ReadMemory(std::span<const uint8_t> bytes) {
+// Decodes a whole file's bytes. fileMapping: the bytes are a read-only private mapping of the
+// file, whose pages the decoder may drop once it has copied them.
+std::unique_ptr<DCMElemList> ReadBytes(DCMAssociationBase& reader, std::span<const uint8_t> bytes,
+                                       bool fileMapping) {
     if (bytes.size() < kDataOffsetWithPreamble || bytes.size() > UINT32_MAX) {
         return nullptr;
     }
@@ -96,9 +98,10 @@ std::unique_ptr<DCMElemList> DCMAssociationBase::ReadMemory(std::span<const uint
         // The decoder only reads the bytes; the stream borrows them for the call.
         DCMMemoryStream stream(const_cast<uint8_t*>(data.data()),
                                static_cast<uint32_t>(data.size()), kLittleEndian);
+        stream.SetFileMapping(fileMapping);
         auto list = std::make_unique<DCMElemList>();
         try {
-            if (!DecodeDataSet(stream, list.get(), GuessStartingKind(data))) {
+            if (!reader.DecodeDataSet(stream, list.get(), GuessStartingKind(data))) {
                 return nullptr;
             }
         } catch (const std::bad_alloc&) {
@@ -120,13 +123,19 @@ std::unique_ptr<DCMElemList> DCMAssociationBase::ReadMemory(std::span<const uint
     return metaFollows ? nullptr : decodeFrom(0);
 }
 
+}  // namespace
+
+std::unique_ptr<DCMElemList> DCMAssociationBase::ReadMemory(std::span<const uint8_t> bytes) {
+    return ReadBytes(*this, bytes, false);
+}
+
 std::unique_ptr<DCMElemList> DCMAssociationBase::ReadFile(const char* path) {
     if (path == nullptr) {
         return nullptr;
     }
     try {
         FileBytes file(path);
-        return ReadMemory(file.bytes());
+        return ReadBytes(*this, file.bytes(), file.mapped());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace dcm {
 namespace {
 
@@ -246,6 +249,22 @@ int DCMMemoryStream::ReadRaw(uint8_t* /*buffer*/, uint32_t /*size*/) {
 
 int DCMMemoryStream::WriteRaw(const uint8_t* /*data*/, uint32_t /*size*/) {
     return 0;
+}
+
+void DCMMemoryStream::GiveBackTaken() noexcept {
+    if (!fileMapping_ || buffer_ == nullptr) {
+        return;
+    }
+    // The whole buffer was queued at construction: what is no longer
+    // buffered has been taken.
+    const uint32_t taken = length_ - Available();
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<uintptr_t>(buffer_);
+    const uintptr_t from = (base + givenBack_ + page - 1) & ~(page - 1);
+    const uintptr_t to = (base + taken) & ~(page - 1);
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) {
+        givenBack_ = static_cast<uint32_t>(to - base);
+    }
 }
 
 DCMFileStream::DCMFileStream() {

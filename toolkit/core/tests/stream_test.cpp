@@ -10,6 +10,9 @@
 
 #include "testing/bytes.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 using dcm::DCMFileStream;
@@ -218,6 +221,48 @@ TEST(Stream, FileStreamReadAheadLoadsTheFileIn50000ByteSteps) {
     // The stream does not own the file.
     EXPECT_EQ(std::fclose(f), 0);
     std::remove(path.c_str());
+}
+
+// Pages already read from a file mapping are dropped and read back from the
+// file when touched again; any other memory is left alone.
+TEST(Stream, GivingBackTakenPagesKeepsTheBytes) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto size = static_cast<std::size_t>(page) * 6;
+    std::vector<uint8_t> pattern(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        pattern[i] = static_cast<uint8_t>(i * 31 + 7);
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(pattern.data(), 1, size, file), size);
+    ASSERT_EQ(std::fflush(file), 0);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, ::fileno(file), 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto* mapped = static_cast<uint8_t*>(map);
+
+    dcm::DCMMemoryStream fromFile(mapped + 3, static_cast<uint32_t>(size - 3), dcm::kLittleEndian);
+    fromFile.SetFileMapping(true);
+    std::vector<uint8_t> copy(size);
+    ASSERT_TRUE(fromFile.ReadExact(copy.data(), static_cast<uint32_t>(page) * 4));
+    fromFile.GiveBackTaken();
+    fromFile.GiveBackTaken();
+    ASSERT_TRUE(fromFile.ReadExact(copy.data() + page * 4, static_cast<uint32_t>(page) * 2 - 3));
+    fromFile.GiveBackTaken();
+    EXPECT_EQ(std::memcmp(copy.data(), pattern.data() + 3, size - 3), 0);
+    EXPECT_EQ(std::memcmp(mapped, pattern.data(), size), 0);
+    ::munmap(map, size);
+    std::fclose(file);
+
+    // Anonymous memory would read back as zeros: without the mark nothing is dropped.
+    void* anon = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(anon, MAP_FAILED);
+    std::memcpy(anon, pattern.data(), size);
+    dcm::DCMMemoryStream inMemory(static_cast<uint8_t*>(anon), static_cast<uint32_t>(size),
+                                  dcm::kLittleEndian);
+    ASSERT_TRUE(inMemory.ReadExact(copy.data(), static_cast<uint32_t>(size)));
+    inMemory.GiveBackTaken();
+    EXPECT_EQ(std::memcmp(anon, pattern.data(), size), 0);
+    ::munmap(anon, size);
 }
 
 }  // namespace

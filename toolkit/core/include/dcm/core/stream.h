@@ -56,6 +56,9 @@ public:
     [[nodiscard]] bool ReadExact(uint8_t* destination, uint32_t n);
     // ReadExact without a destination: discards exactly n bytes or nothing.
     [[nodiscard]] bool Skip(uint32_t n);
+    // Gives the memory behind bytes already taken back to the system where
+    // the stream can do so without losing them; by default nothing happens.
+    virtual void GiveBackTaken() noexcept {}
 
     // Missing bytes read as 0; these report no failure.
     DCMStream& ReadU8(uint8_t& out);
@@ -126,10 +129,19 @@ public:
     // Writes nothing; what is written to a memory stream is discarded.
     int WriteRaw(const uint8_t* data, uint32_t size) override;
 
+    // The borrowed buffer is a read-only private mapping of a file: pages
+    // already read may be dropped, since touching them again reads them back
+    // from the file. Never set this for any other memory.
+    void SetFileMapping(bool on) noexcept { fileMapping_ = on; }
+    // With a file mapping, drops the whole pages of bytes already taken.
+    void GiveBackTaken() noexcept override;
+
 private:
     std::unique_ptr<uint8_t[]> owned_;
     uint8_t* buffer_;
     uint32_t length_;
+    bool fileMapping_ = false;
+    uint32_t givenBack_ = 0;  // bytes from the start of buffer_ up to the last page dropped
 };
 
 // A stream over an open C file (not owned, not closed).
