@@ -63,16 +63,20 @@ protected:
     void TearDown() override { fs::remove_all(m_dir); }
 
     RunResult convert(const std::vector<std::string>& args) {
-        // Appended piece by piece: g++ 12 at -O3 flags "literal + string" with a false -Wrestrict.
+        // Built with appends only: g++ 12 at -O3 flags "literal + string" with a false -Wrestrict.
         std::string command = "XDG_RUNTIME_DIR=";
         command += quote((m_dir / "run").string());
-        command += " ";
+        command += ' ';
         command += quote(TARVEX_CONVERT);
         for (const std::string& arg : args) {
-            command += " " + quote(arg);
+            command += ' ';
+            command += quote(arg);
         }
-        command += " >" + quote((m_dir / "stdout").string()) + " 2>" +
-                   quote((m_dir / "stderr").string()) + " </dev/null";
+        command += " >";
+        command += quote((m_dir / "stdout").string());
+        command += " 2>";
+        command += quote((m_dir / "stderr").string());
+        command += " </dev/null";
         int raw = std::system(command.c_str());
         RunResult result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
