@@ -99,4 +99,13 @@ bool MemoryBudget::exceeded() const {
     return t_budget.exceeded;
 }
 
+BudgetPause::BudgetPause()
+    : limit_(t_budget.limit), held_(t_budget.held), exceeded_(t_budget.exceeded) {
+    t_budget = ThreadBudget{};
+}
+
+BudgetPause::~BudgetPause() {
+    t_budget = ThreadBudget{limit_, held_, exceeded_};
+}
+
 }  // namespace tarvex::render::detail

@@ -22,4 +22,20 @@ public:
     [[nodiscard]] bool exceeded() const;
 };
 
+// Suspends the calling thread's budget for its lifetime: what is allocated or freed meanwhile
+// belongs to no call (a cached stylesheet outlives the call that compiled it and is freed by
+// another one, or at exit).
+class BudgetPause {
+public:
+    BudgetPause();
+    ~BudgetPause();
+    BudgetPause(const BudgetPause&) = delete;
+    BudgetPause& operator=(const BudgetPause&) = delete;
+
+private:
+    std::size_t limit_;
+    std::size_t held_;
+    bool exceeded_;
+};
+
 }  // namespace tarvex::render::detail

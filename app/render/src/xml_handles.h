@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <libxml/tree.h>
+#include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 

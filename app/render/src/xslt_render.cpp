@@ -16,15 +16,19 @@
 
 #include "error_capture.h"
 #include "memory_budget.h"
+#include "stylesheet_cache.h"
 #include "xml_handles.h"
 
 namespace tarvex::render {
 namespace {
 
+using detail::CompiledStylesheet;
 using detail::DocPtr;
 using detail::ErrorCapture;
 using detail::MemoryBudget;
 using detail::SecurityPtr;
+using detail::StylesheetCache;
+using detail::StylesheetKey;
 using detail::StylesheetPtr;
 using detail::TransformPtr;
 
@@ -185,27 +189,76 @@ void lockDownCompilation() {
     });
 }
 
-RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimits& limits,
-                       std::string& errors) {
-    RenderResult result;
+// Reads and compiles the stylesheet. Every message this raises goes to errors; a stylesheet
+// that compiled cleanly also keeps a copy of them, for the calls that reuse it.
+std::optional<CompiledStylesheet> compile(const std::string& xslPath, std::string& errors) {
+    const std::size_t firstMessage = errors.size();
     lockDownCompilation();
     DocPtr xslDoc(xmlReadFile(xslPath.c_str(), nullptr, kXslParseOptions));
     if (!xslDoc) {
         errors += "Cannot read the stylesheet " + xslPath + "\n";
-        return result;
+        return std::nullopt;
     }
     StylesheetPtr style(xsltParseStylesheetDoc(xslDoc.get()));
     if (!style) {
         errors += "The stylesheet " + xslPath + " is not valid XSLT\n";
-        return result;
+        return std::nullopt;
     }
     xslDoc.release();  // owned by the stylesheet from here on
     if (style->errors > 0) {
         errors += "The stylesheet " + xslPath + " has errors\n";
+        return std::nullopt;
+    }
+    return CompiledStylesheet{std::move(style), errors.substr(firstMessage)};
+}
+
+// The compiled stylesheet for this call: one left by an earlier call on the unchanged file, or
+// a fresh one. It goes back to the cache only after a transform that completed.
+class StylesheetLease {
+public:
+    StylesheetLease(const std::string& xslPath, const MemoryBudget& budget, std::string& errors)
+        : key_(StylesheetKey::of(xslPath)) {
+        if (key_) {
+            compiled_ = StylesheetCache::instance().take(*key_);
+        }
+        if (compiled_) {
+            errors += compiled_->messages;
+        } else {
+            compiled_ = compile(xslPath, errors);
+            if (budget.exceeded()) {
+                key_.reset();  // an allocation was refused: the stylesheet may be incomplete
+            }
+        }
+    }
+    ~StylesheetLease() {
+        if (keep_ && key_ && compiled_) {
+            StylesheetCache::instance().give(std::move(*key_), std::move(*compiled_));
+        }
+    }
+    StylesheetLease(const StylesheetLease&) = delete;
+    StylesheetLease& operator=(const StylesheetLease&) = delete;
+
+    [[nodiscard]] xsltStylesheet* get() const {
+        return compiled_ ? compiled_->style.get() : nullptr;
+    }
+    void keep() { keep_ = true; }
+
+private:
+    std::optional<StylesheetKey> key_;
+    std::optional<CompiledStylesheet> compiled_;
+    bool keep_ = false;
+};
+
+RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimits& limits,
+                       const MemoryBudget& budget, std::string& errors) {
+    RenderResult result;
+    StylesheetLease lease(xslPath, budget, errors);
+    xsltStylesheet* const style = lease.get();
+    if (style == nullptr) {
         return result;
     }
 
-    TransformPtr ctxt(xsltNewTransformContext(style.get(), &doc));
+    TransformPtr ctxt(xsltNewTransformContext(style, &doc));
     SecurityPtr prefs = lockedDownPrefs();
     if (!ctxt || !prefs || xsltSetCtxtSecurityPrefs(prefs.get(), ctxt.get()) != 0) {
         errors += "Cannot set up the stylesheet transform\n";
@@ -218,8 +271,7 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
     ctxt->opLimit = limits.maxXPathOperations;
 
     Watchdog watchdog(ctxt.get(), limits.timeLimit);
-    DocPtr output(
-        xsltApplyStylesheetUser(style.get(), &doc, nullptr, nullptr, nullptr, ctxt.get()));
+    DocPtr output(xsltApplyStylesheetUser(style, &doc, nullptr, nullptr, nullptr, ctxt.get()));
     watchdog.finish();
 
     if (watchdog.fired()) {
@@ -233,7 +285,7 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
     }
     xmlChar* text = nullptr;
     int length = 0;
-    if (xsltSaveResultToString(&text, &length, output.get(), style.get()) != 0) {
+    if (xsltSaveResultToString(&text, &length, output.get(), style) != 0) {
         errors += "Cannot serialize the transform result\n";
         return result;
     }
@@ -243,6 +295,7 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
                            static_cast<std::size_t>(length));
     }
     result.ok = true;
+    lease.keep();
     return result;
 }
 
@@ -346,7 +399,7 @@ RenderResult renderXmlFile(const std::string& xmlPath) {
     }
     const std::filesystem::path xslPath =
         std::filesystem::path(xmlPath).parent_path() / std::filesystem::path(*href);
-    RenderResult result = transform(*doc, xslPath.string(), limits, errors);
+    RenderResult result = transform(*doc, xslPath.string(), limits, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 
@@ -363,7 +416,7 @@ RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPat
     if (!doc) {
         return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
-    RenderResult result = transform(*doc, xslPath, limits, errors);
+    RenderResult result = transform(*doc, xslPath, limits, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 
