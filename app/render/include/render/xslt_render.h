@@ -7,6 +7,8 @@
 // a wall-clock limit. A converter report (no document type declaration) is read without libxml2's
 // depth and text-size limits; any other XML keeps them, which also stops entity expansion bombs.
 // Every message libxslt or libxml2 raises is collected into the result instead of being printed.
+// A compiled stylesheet is kept for later calls while its file keeps its time and size (a file it
+// imports or includes is not watched); the messages its compilation raised come with every call.
 //
 // Threads: each call owns its documents and contexts, so calls may run on several threads at once.
 // libxml2's error handlers are per thread and are swapped in for the length of a call. libxslt's
