@@ -19,6 +19,32 @@ namespace {
 
 constexpr size_t kMaxNameLength = DCM_NAME_BUFFER_SIZE - 1;
 
+enum class Readiness { Checked, NotChecked };
+
+// The plain element accessors share one shape: the readiness check (all but the tag), the kind
+// check that clears the output so a caller ignoring the status reads 0, the null-output check,
+// then the field.
+template <typename Out, typename Field>
+DCMStatus readElemField(DCMHandle* elem, Out* out, Readiness readiness, Field field) {
+    return dcm::guard([&] {
+        if (readiness == Readiness::Checked && !dcm::isReady()) {
+            return Status::DictionaryNotLoaded;
+        }
+        const DCMElem* e = dcm::elemOf(elem);
+        if (e == nullptr) {
+            if (out != nullptr) {
+                *out = 0;
+            }
+            return Status::ElemType;
+        }
+        if (out == nullptr) {
+            return Status::DataInput;
+        }
+        *out = field(*e);
+        return Status::Success;
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -71,60 +97,17 @@ DCMStatus DCM_GetStatusText(int code, const char** text) {
 }
 
 DCMStatus DCM_GetElemTag(DCMHandle* elem, uint32_t* tag) {
-    return dcm::guard([&] {
-        const DCMElem* e = dcm::elemOf(elem);
-        if (e == nullptr) {
-            if (tag != nullptr) {
-                *tag = 0;
-            }
-            return Status::ElemType;
-        }
-        if (tag == nullptr) {
-            return Status::DataInput;
-        }
-        *tag = e->tag();
-        return Status::Success;
-    });
+    return readElemField(elem, tag, Readiness::NotChecked,
+                         [](const DCMElem& e) { return e.tag(); });
 }
 
 DCMStatus DCM_GetElemLength(DCMHandle* elem, uint32_t* length) {
-    return dcm::guard([&] {
-        if (!dcm::isReady()) {
-            return Status::DictionaryNotLoaded;
-        }
-        const DCMElem* e = dcm::elemOf(elem);
-        if (e == nullptr) {
-            if (length != nullptr) {
-                *length = 0;
-            }
-            return Status::ElemType;
-        }
-        if (length == nullptr) {
-            return Status::DataInput;
-        }
-        *length = e->length;
-        return Status::Success;
-    });
+    return readElemField(elem, length, Readiness::Checked,
+                         [](const DCMElem& e) { return e.length; });
 }
 
 DCMStatus DCM_GetElemVR(DCMHandle* elem, VRCode* vr) {
-    return dcm::guard([&] {
-        if (!dcm::isReady()) {
-            return Status::DictionaryNotLoaded;
-        }
-        const DCMElem* e = dcm::elemOf(elem);
-        if (e == nullptr) {
-            if (vr != nullptr) {
-                *vr = 0;
-            }
-            return Status::ElemType;
-        }
-        if (vr == nullptr) {
-            return Status::DataInput;
-        }
-        *vr = e->vr;
-        return Status::Success;
-    });
+    return readElemField(elem, vr, Readiness::Checked, [](const DCMElem& e) { return e.vr; });
 }
 
 DCMStatus DCM_GetElemRaw(DCMHandle* elem, void* buffer, uint32_t* length, int byteOrder,
