@@ -16,7 +16,6 @@ run_build() {
     ctest --test-dir "$root/$dir" --output-on-failure -j "$jobs" --timeout 900
 }
 run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVEX_SANITIZE=ON -DTARVEX_BUILD_BENCH=OFF
-run_build build-release -DCMAKE_BUILD_TYPE=Release
-
 # Every fuzz target for one minute on the committed seeds and regressions (clang, ASan+UBSan).
 BUILD="$root/build-fuzz" bash "$root/fuzz/smoke.sh" 60
+run_build build-release -DCMAKE_BUILD_TYPE=Release
