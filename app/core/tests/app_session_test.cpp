@@ -14,7 +14,7 @@
 #include "dictdb/dcm_dict_fun.h"
 #include "eventlog/event_log.h"
 #include "recording.h"
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST_F(SessionTest, StartUpLoadsTheConfiguredDictionaryAndExitTidiesTheIni) {
     EXPECT_EQ(tarvex::dictdb::CDCMDictFun::GetDictionary(), nullptr);
     EXPECT_EQ(CIniProfile::Get(), nullptr);
     EXPECT_EQ(slurp(ini()), "[General]\nDataBaseFileName=./dict/tags.txt\n\n[Other]\n");
-    EXPECT_TRUE(m_sink.messages.empty());
+    EXPECT_TRUE(m_sink.empty());
 }
 
 TEST_F(SessionTest, StartUpWithoutADictionarySettingStillRegistersTheLookup) {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "recording.h"
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -77,7 +77,7 @@ TEST_F(IniLocationTest, InstalledProgramCreatesTheUserIniPointingAtItsData) {
     struct stat info {};
     ASSERT_EQ(::stat(userIni().parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_TRUE(m_sink.messages.empty());
+    EXPECT_TRUE(m_sink.empty());
     EXPECT_FALSE(fs::exists(bin() / "tarvex.Ini"));
 }
 
@@ -109,8 +109,8 @@ TEST_F(IniLocationTest, FolderThatCannotBeMadeIsReported) {
     ScopedEnv config("XDG_CONFIG_HOME", (m_dir.path() / "blocker").string());
     EXPECT_EQ(chooseIniPath(program()),
               (m_dir.path() / "blocker" / "tarvex" / "tarvex.Ini").string());
-    ASSERT_EQ(m_sink.messages.size(), 1u);
-    EXPECT_NE(m_sink.messages[0].find("Cannot create the settings file"), std::string::npos);
+    ASSERT_EQ(m_sink.size(), 1u);
+    EXPECT_NE(m_sink.texts()[0].find("Cannot create the settings file"), std::string::npos);
 }
 
 }  // namespace

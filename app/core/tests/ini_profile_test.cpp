@@ -8,7 +8,7 @@
 
 #include "platform/file_system.h"
 #include "recording.h"
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -135,14 +135,14 @@ TEST_F(IniProfileTest, WriteStoresPathsBelowTheBaseFolderRelative) {
     EXPECT_EQ(slurp(ini()), "[S]\nbelow=./dict/tags.txt\noutside=/elsewhere/x.xsl\nothercase=" +
                                 upper + "x.xsl\ntwice=./a" + base() + "\n");
     EXPECT_EQ(read("S", "below"), base() + "dict/tags.txt");
-    EXPECT_TRUE(m_sink.messages.empty());
+    EXPECT_TRUE(m_sink.empty());
 }
 
 TEST_F(IniProfileTest, RefusedWriteShowsTheMessageAndKeepsTheFile) {
     CIniProfile::Acquire(0, (m_dir.path() / "no" / "such" / "t.Ini").string());
     EXPECT_EQ(CIniProfile::Get()->Write("General", "XMLFileName", "/x.xsl"), 0);
-    ASSERT_EQ(m_sink.messages.size(), 1u);
-    EXPECT_EQ(m_sink.messages[0], "Write data ERROR to INI file:General,XMLFileName");
+    ASSERT_EQ(m_sink.size(), 1u);
+    EXPECT_EQ(m_sink.texts()[0], "Write data ERROR to INI file:General,XMLFileName");
 }
 
 TEST_F(IniProfileTest, ValuesWithLineBreaksAreRefusedAndCannotAddEntries) {
@@ -151,7 +151,7 @@ TEST_F(IniProfileTest, ValuesWithLineBreaksAreRefusedAndCannotAddEntries) {
               0);
     EXPECT_EQ(store.Write("General", "XMLFileName", "/b.xsl\rX=1"), 0);
     EXPECT_EQ(slurp(ini()), "[General]\nXMLFileName=/a.xsl\n");
-    EXPECT_EQ(m_sink.messages.size(), 2u);
+    EXPECT_EQ(m_sink.size(), 2u);
 }
 
 TEST_F(IniProfileTest, LongValuesAreCutToTheReadersBuffer) {
@@ -176,7 +176,7 @@ TEST_F(IniProfileTest, OnlyTheLastReleaseTidiesTheFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()),
                             std::filesystem::directory_iterator()),
               1);
-    EXPECT_TRUE(m_sink.messages.empty());
+    EXPECT_TRUE(m_sink.empty());
 }
 
 TEST_F(IniProfileTest, ForcedReleaseTidiesAtOnceAndCrLfFilesComeOutClean) {
@@ -191,16 +191,15 @@ TEST_F(IniProfileTest, TidyWithoutAFileDoesNothing) {
     CIniProfile::Acquire(0, ini());
     CIniProfile::Release(0);
     EXPECT_FALSE(std::filesystem::exists(ini()));
-    EXPECT_TRUE(m_sink.messages.empty());
+    EXPECT_TRUE(m_sink.empty());
 }
 
 TEST_F(IniProfileTest, TidyThatCannotWriteShowsTheMessage) {
     // Readable, indented, and in a folder nobody can create files in, not even root.
     CIniProfile::Acquire(0, "/proc/net/dev");
     CIniProfile::Release(0);
-    ASSERT_EQ(m_sink.messages.size(), 1u);
-    EXPECT_EQ(m_sink.messages[0].rfind("Open file error:/proc/net/dev", 0), 0u)
-        << m_sink.messages[0];
+    ASSERT_EQ(m_sink.size(), 1u);
+    EXPECT_EQ(m_sink.texts()[0].rfind("Open file error:/proc/net/dev", 0), 0u) << m_sink.texts()[0];
 }
 
 TEST_F(IniProfileTest, AnAlreadyTidyFileIsLeftAlone) {
@@ -209,7 +208,7 @@ TEST_F(IniProfileTest, AnAlreadyTidyFileIsLeftAlone) {
     std::filesystem::last_write_time(ini(), earlier);
     CIniProfile::Release(0);
     EXPECT_EQ(std::filesystem::last_write_time(ini()), earlier);
-    EXPECT_TRUE(m_sink.messages.empty());
+    EXPECT_TRUE(m_sink.empty());
 }
 
 TEST_F(IniProfileTest, BaseFolderStaysWhenTheCurrentFolderMoves) {

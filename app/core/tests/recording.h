@@ -1,29 +1,13 @@
-// Test doubles that record what the code under test showed: messages and pages.
+// A report view that records the pages it was asked to show.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "appcore/report_view.h"
-#include "platform/message_sink.h"
+#include "testsupport/recording_sink.h"
 
 namespace tarvex::testing {
-
-// Installs itself as the process's message sink for its lifetime.
-class RecordingSink final : public platform::MessageSink {
-public:
-    RecordingSink() : m_previous(platform::setMessageSink(this)) {}
-    ~RecordingSink() override { platform::setMessageSink(m_previous); }
-    RecordingSink(const RecordingSink&) = delete;
-    RecordingSink& operator=(const RecordingSink&) = delete;
-    void show(std::string_view text, platform::MessageIcon /*icon*/) override {
-        messages.emplace_back(text);
-    }
-    std::vector<std::string> messages;
-
-private:
-    platform::MessageSink* m_previous;
-};
 
 class RecordingView final : public app::IReportView {
 public:

@@ -11,7 +11,7 @@
 #include "appcore/ini_profile.h"
 #include "dictdb/dcm_dict_fun.h"
 #include "recording.h"
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <sys/stat.h>
 
@@ -141,16 +141,16 @@ TEST_P(DocOpenTest, Outcome) {
     const std::string previous = (m_dir.path() / "in" / "previous.xml").string();
     put(previous, "<r/>");
     ASSERT_TRUE(doc.open(previous));
-    sink.messages.clear();
+    sink.clear();
     view.pages.clear();
 
     EXPECT_EQ(doc.open(path), c.ok);
 
     if (std::string(c.message).empty()) {
-        EXPECT_TRUE(sink.messages.empty()) << sink.messages.front();
+        EXPECT_TRUE(sink.empty()) << sink.texts().front();
     } else {
-        ASSERT_EQ(sink.messages.size(), 1u);
-        EXPECT_EQ(sink.messages[0], expand(c.message, path));
+        ASSERT_EQ(sink.size(), 1u);
+        EXPECT_EQ(sink.texts()[0], expand(c.message, path));
     }
     if (std::string(c.page).empty()) {
         EXPECT_TRUE(view.pages.empty());
@@ -213,7 +213,7 @@ TEST_F(DocReopenTest, AnEarlierReportOfTheSameNameIsReplacedAndNeverShownForANew
     EXPECT_NE(xml.find("<?xml-stylesheet type=\"text/xsl\" href=\"SRParser.xsl\"?>"),
               std::string::npos);
     EXPECT_NE(xml.find("<DICOMXMLConverted"), std::string::npos);
-    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(sink.empty());
 
     // Reopening the shown copy itself works too.
     ASSERT_TRUE(doc.open(view.pages[1]));
@@ -240,8 +240,8 @@ TEST_F(DocReopenTest, ARefusedTemporaryFolderFailsTheOpen) {
     RecordingView view;
     CTarvexDoc doc(&view);
     EXPECT_FALSE(doc.open(make(Input::DicomSr)));
-    ASSERT_EQ(sink.messages.size(), 1u);
-    EXPECT_EQ(sink.messages[0].rfind("Cannot use the temporary folder - ", 0), 0u);
+    ASSERT_EQ(sink.size(), 1u);
+    EXPECT_EQ(sink.texts()[0].rfind("Cannot use the temporary folder - ", 0), 0u);
     EXPECT_TRUE(fs::is_empty(m_dir.path() / "run" / "elsewhere"));
     EXPECT_TRUE(view.pages.empty());
 }

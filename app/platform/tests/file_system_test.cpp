@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "testsupport/scratch_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,32 +17,21 @@ using namespace tarvex::platform;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void put(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using tarvex::testing::put;
+using tarvex::testing::slurp;
 
 // A scratch folder per test, and the environment variables the temporary folder reads,
 // restored afterwards.
 class FileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_FALSE(m_dir.empty());
         saveEnv("XDG_RUNTIME_DIR", m_savedRuntime);
         saveEnv("TMPDIR", m_savedTmp);
     }
     void TearDown() override {
         restoreEnv("XDG_RUNTIME_DIR", m_savedRuntime);
         restoreEnv("TMPDIR", m_savedTmp);
-        fs::remove_all(m_dir);
     }
     static void saveEnv(const char* name, std::optional<std::string>& slot) {
         if (const char* value = std::getenv(name)) {
@@ -56,7 +45,8 @@ protected:
             ::unsetenv(name);
         }
     }
-    fs::path m_dir;
+    tarvex::testing::ScratchDir m_scratch;
+    const fs::path& m_dir = m_scratch.path();
     std::optional<std::string> m_savedRuntime;
     std::optional<std::string> m_savedTmp;
 };
