@@ -1,15 +1,14 @@
 #include "eventlog/event_log.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/message_sink.h"
 #include "platform/system_info.h"
+#include "testsupport/recording_sink.h"
+#include "testsupport/scratch_dir.h"
 
 #include <unistd.h>
 
@@ -18,44 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shown {
-    std::string text;
-    platform::MessageIcon icon;
-};
-
-class RecordingSink final : public platform::MessageSink {
-public:
-    RecordingSink() : previous_(platform::setMessageSink(this)) {}
-    ~RecordingSink() override { platform::setMessageSink(previous_); }
-    void show(std::string_view text, platform::MessageIcon icon) override {
-        shown.push_back({std::string(text), icon});
-    }
-    std::vector<Shown> shown;
-
-private:
-    platform::MessageSink* previous_;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "eventlog-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvex::testing::RecordingSink;
+using tarvex::testing::slurp;
+using TempDir = tarvex::testing::ScratchDir;
 
 class LogOptionsGuard {
 public:
@@ -125,7 +89,7 @@ void PrintTo(const CategoryCase& c, std::ostream* os) {
     *os << "code " << c.code;
 }
 
-class EventCategoryTexts : public testing::TestWithParam<CategoryCase> {};
+class EventCategoryTexts : public ::testing::TestWithParam<CategoryCase> {};
 
 TEST_P(EventCategoryTexts, SelectsCategoryAndTypeText) {
     EventRecordParts parts = fixedParts();
@@ -151,8 +115,8 @@ constexpr CategoryCase kCategoryCases[] = {
     {-1, "Categ_Infomation", "Type_Infomation"},
 };
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, EventCategoryTexts, testing::ValuesIn(kCategoryCases),
-                         [](const testing::TestParamInfo<CategoryCase>& param) {
+INSTANTIATE_TEST_SUITE_P(AllCodes, EventCategoryTexts, ::testing::ValuesIn(kCategoryCases),
+                         [](const ::testing::TestParamInfo<CategoryCase>& param) {
                              const int code = param.param.code;
                              return code < 0 ? "minus" + std::to_string(-code)
                                              : std::to_string(code);
@@ -165,7 +129,7 @@ TEST(WriteEvent, FirstEventCreatesFileWithOneRecord) {
     ASSERT_EQ(
         log.WriteEvent(".\\DCMDictFun", 615, Categ_Error, "Query table RegUID error.\nx", "bob"),
         1);
-    const std::string content = readFile(file);
+    const std::string content = slurp(file);
     std::ostringstream thread;
     thread << "\tThread#: " << std::uppercase << std::hex;
     thread.width(8);
@@ -202,7 +166,7 @@ TEST(WriteEvent, AppendsToExistingFileAndAsksSystemForEmptyUserName) {
     ASSERT_EQ(log.WriteEvent("src", 1, Categ_Warning, "one", ""), 1);
     ASSERT_EQ(log.WriteEvent("src", 2, Categ_Warning, "two", ""), 1);
 
-    const std::string content = readFile(file);
+    const std::string content = slurp(file);
     EXPECT_EQ(content.rfind("earlier contents\nEvent#: 000000001\tThread#: ", 0), 0U) << content;
     EXPECT_EQ(content.find("Source: "), std::string::npos) << content;
     const std::string user = platform::userName().empty() ? "N.A." : platform::userName();
@@ -219,9 +183,9 @@ TEST(WriteEvent, EmptyFileNameShowsMessageAndStillCounts) {
     CEventLog log;
     EXPECT_EQ(log.WriteEvent("src", 1, Categ_Error, "lost", ""), 0);
     EXPECT_EQ(log.WriteEvent("src", 1, Categ_Error, "lost", ""), 0);
-    ASSERT_EQ(sink.shown.size(), 2U);
-    EXPECT_EQ(sink.shown[0].text, "Log file name unspecified ");
-    EXPECT_EQ(sink.shown[0].icon, platform::MessageIcon::None);
+    ASSERT_EQ(sink.all().size(), 2U);
+    EXPECT_EQ(sink.all()[0].text, "Log file name unspecified ");
+    EXPECT_EQ(sink.all()[0].icon, platform::MessageIcon::None);
     EXPECT_EQ(log.EventCount(), 2);
 }
 
@@ -230,11 +194,11 @@ TEST(WriteEvent, UnopenableFileFailsSilentlyAndNextEventKeepsCounting) {
     TempDir dir;
     CEventLog log((dir.path() / "missing-folder" / "Tarvex.log").string(), "Tarvex");
     EXPECT_EQ(log.WriteEvent("src", 1, Categ_Error, "lost", "u"), 0);
-    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_TRUE(sink.all().empty());
 
     log.SetLogFile((dir.path() / "Tarvex.log").string());
     ASSERT_EQ(log.WriteEvent("src", 1, Categ_Error, "kept", "u"), 1);
-    EXPECT_EQ(readFile(dir.path() / "Tarvex.log").rfind("\nEvent#: 000000002\t", 0), 0U);
+    EXPECT_EQ(slurp(dir.path() / "Tarvex.log").rfind("\nEvent#: 000000002\t", 0), 0U);
 }
 
 TEST(GetEventLog, IsLabelledTarvexAndHasNoFileUntilSet) {
