@@ -42,7 +42,7 @@ Found referenceFind(const CDCMDictFun& dict, std::uint16_t group, std::uint16_t 
     return f;
 }
 
-class Lookup : public testing::Test {
+class Lookup : public ::testing::Test {
 protected:
     void load(std::string_view rows) {
         writeFile(dir_.file("dict.txt"),
@@ -146,7 +146,7 @@ TEST(BundledDictionary, FastLookupAgreesWithTheFullScan) {
     EXPECT_GT(tags.size() - hits, 10000U);
 }
 
-class Callback : public testing::Test {
+class Callback : public ::testing::Test {
 protected:
     void SetUp() override {
         CDCMDictFun::CreateDictionary();

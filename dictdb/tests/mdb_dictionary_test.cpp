@@ -10,7 +10,7 @@ using namespace testing_support;
 
 // Every test runs with messages recorded and the process-wide event log writing
 // into a temporary folder.
-class AccessDictionary : public testing::Test {
+class AccessDictionary : public ::testing::Test {
 protected:
     AccessDictionary() : log_(dir_.file("Tarvex.log")) {}
 
@@ -23,8 +23,8 @@ protected:
     // One message shown with the error icon, starting with text, also in the log
     // under line.
     void expectReported(const std::string& text, int line) {
-        ASSERT_EQ(sink_.shown.size(), 1U);
-        const Shown& shown = sink_.shown.front();
+        ASSERT_EQ(sink_.all().size(), 1U);
+        const Shown& shown = sink_.all().front();
         EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
         EXPECT_EQ(shown.text.rfind(text, 0), 0U) << shown.text;
         EXPECT_GT(shown.text.size(), text.size()) << "no description";
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(AccessDictionary, SmallDatabaseLoadsEveryRowAsAnExactRow) {
     ASSERT_EQ(dict_.LoadDictionary(testData("dict_small.mdb")), 1);
-    EXPECT_TRUE(sink_.shown.empty());
+    EXPECT_TRUE(sink_.all().empty());
     EXPECT_TRUE(dict_.HasConnection());
 
     ASSERT_EQ(dict_.UIDs().size(), 5U);
@@ -76,7 +76,7 @@ TEST_F(AccessDictionary, EmptyTablesLoadAnEmptyDictionary) {
     ASSERT_EQ(dict_.LoadDictionary(testData("dict_empty.mdb")), 1);
     EXPECT_TRUE(dict_.UIDs().empty());
     EXPECT_TRUE(dict_.DcmElems().empty());
-    EXPECT_TRUE(sink_.shown.empty());
+    EXPECT_TRUE(sink_.all().empty());
 }
 
 TEST_F(AccessDictionary, NullsReadAsEmptyTexts) {
@@ -91,27 +91,27 @@ TEST_F(AccessDictionary, NullsReadAsEmptyTexts) {
 TEST_F(AccessDictionary, MissingWildcardColumnFailsOnTheFirstRowKeepingUIDs) {
     EXPECT_EQ(dict_.LoadDictionary(testData("dict_no_wildcard_rows.mdb")), -1);
     expectReported("Query error.\n", 649);
-    EXPECT_NE(sink_.shown.front().text.find("Wildcard"), std::string::npos);
+    EXPECT_NE(sink_.all().front().text.find("Wildcard"), std::string::npos);
     EXPECT_EQ(dict_.UIDs().size(), 2U);
     EXPECT_TRUE(dict_.DcmElems().empty());
 }
 
 TEST_F(AccessDictionary, MissingWildcardColumnInEmptyTableIsNoError) {
     ASSERT_EQ(dict_.LoadDictionary(testData("dict_no_wildcard_empty.mdb")), 1);
-    EXPECT_TRUE(sink_.shown.empty());
+    EXPECT_TRUE(sink_.all().empty());
     EXPECT_EQ(dict_.UIDs().size(), 2U);
     EXPECT_TRUE(dict_.DcmElems().empty());
 }
 
 TEST_F(AccessDictionary, MissingUIDTableFailsBeforeTheElements) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const int result = dict_.LoadDictionary(testData("dict_no_reguid.mdb"));
-    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, -1);
     expectReported("Query table RegUID error.\n", 615);
-    EXPECT_NE(sink_.shown.front().text.find("RegUID is not a table in this database"),
+    EXPECT_NE(sink_.all().front().text.find("RegUID is not a table in this database"),
               std::string::npos)
-        << sink_.shown.front().text;
+        << sink_.all().front().text;
     EXPECT_EQ(printed, "");  // mdbtools' own complaint went into the message, not stderr
     EXPECT_TRUE(dict_.UIDs().empty());
     EXPECT_TRUE(dict_.DcmElems().empty());
@@ -127,7 +127,7 @@ void PrintTo(const BadFileCase& c, std::ostream* os) {
 }
 
 class UnopenableDatabase : public AccessDictionary,
-                           public testing::WithParamInterface<BadFileCase> {};
+                           public ::testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(UnopenableDatabase, KeepsThePreviousDictionary) {
     ASSERT_EQ(dict_.LoadDictionary(testData("dict_small.mdb")), 1);
@@ -148,8 +148,8 @@ constexpr BadFileCase kBadFiles[] = {
     {"text", "[RegUID]\nthis is no database\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, UnopenableDatabase, testing::ValuesIn(kBadFiles),
-                         [](const testing::TestParamInfo<BadFileCase>& param) {
+INSTANTIATE_TEST_SUITE_P(Files, UnopenableDatabase, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFileCase>& param) {
                              return std::string(param.param.label);
                          });
 
@@ -166,7 +166,7 @@ TEST_F(AccessDictionary, FullDatabaseAgreesWithTheBundledText) {
         GTEST_SKIP() << "shared fixtures not found at " << full;
     }
     ASSERT_EQ(dict_.LoadDictionary(full), 1);
-    ASSERT_TRUE(sink_.shown.empty());
+    ASSERT_TRUE(sink_.all().empty());
     EXPECT_EQ(dict_.UIDs().size(), 454U);
     EXPECT_EQ(dict_.DcmElems().size(), 4992U);
 

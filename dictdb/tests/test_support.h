@@ -4,55 +4,20 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "eventlog/event_log.h"
-#include "platform/message_sink.h"
-
-#include <stdlib.h>
+#include "testsupport/recording_sink.h"
+#include "testsupport/scratch_dir.h"
 
 namespace tarvex::dictdb::testing_support {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "dictdb-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-struct Shown {
-    std::string text;
-    platform::MessageIcon icon;
-};
-
-class RecordingSink final : public platform::MessageSink {
-public:
-    RecordingSink() : previous_(platform::setMessageSink(this)) {}
-    ~RecordingSink() override { platform::setMessageSink(previous_); }
-    void show(std::string_view text, platform::MessageIcon icon) override {
-        shown.push_back({std::string(text), icon});
-    }
-    std::vector<Shown> shown;
-
-private:
-    platform::MessageSink* previous_;
-};
+using TempDir = tarvex::testing::ScratchDir;
+using tarvex::testing::RecordingSink;
+using tarvex::testing::Shown;
 
 // Points the process-wide event log at a file for the life of the object.
 class EventLogRedirect {
@@ -67,12 +32,11 @@ private:
 };
 
 inline void writeFile(const std::string& path, std::string_view content) {
-    std::ofstream(path, std::ios::binary) << content;
+    tarvex::testing::put(path, content);
 }
 
 inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return tarvex::testing::slurp(path);
 }
 
 inline std::string bundledDictionary() {

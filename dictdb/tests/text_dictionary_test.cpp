@@ -11,7 +11,7 @@ namespace {
 using namespace testing_support;
 
 // Loads content written to a temporary ".txt" file.
-class TextDictionary : public testing::Test {
+class TextDictionary : public ::testing::Test {
 protected:
     int load(std::string_view content, std::string_view name = "dict.txt") {
         writeFile(dir_.file(name), content);
@@ -41,7 +41,7 @@ TEST_F(TextDictionary, ReadsBothSectionsWithCommentsAndLooseWhiteSpace) {
                    "  \"0040\",\"A730\",\"Content, Sequence\",\"SQ\",\"1\",\"Retired\",0  \r\n"
                    "\"60xx\",\"3000\",\"Overlay Data\",\"OW\",\"1\",\"\", 48\r\n"),
               1);
-    EXPECT_TRUE(sink_.shown.empty());
+    EXPECT_TRUE(sink_.all().empty());
 
     ASSERT_EQ(dict_.UIDs().size(), 1U);
     const RegUIDEntry* uid = dict_.FindUID("1.2.840.10008.1.2");
@@ -126,7 +126,7 @@ void PrintTo(const RowCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-class ElementRow : public TextDictionary, public testing::WithParamInterface<RowCase> {};
+class ElementRow : public TextDictionary, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(ElementRow, IsStoredOrSkipped) {
     const RowCase& c = GetParam();
@@ -159,8 +159,8 @@ constexpr RowCase kRowCases[] = {
      "00080005", 0, "Retired"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ElementRow, testing::ValuesIn(kRowCases),
-                         [](const testing::TestParamInfo<RowCase>& param) {
+INSTANTIATE_TEST_SUITE_P(Rows, ElementRow, ::testing::ValuesIn(kRowCases),
+                         [](const ::testing::TestParamInfo<RowCase>& param) {
                              return std::string(param.param.label);
                          });
 
@@ -198,7 +198,7 @@ TEST_F(TextDictionary, UnreadableFileFailsAndLeavesTheDictionaryEmpty) {
     EXPECT_EQ(dict_.LoadDictionary(dir_.path().string() + "/.txt"), -1);
     fs::create_directory(dir_.path() / "folder.txt");
     EXPECT_EQ(dict_.LoadDictionary(dir_.file("folder.txt")), -1);
-    EXPECT_TRUE(sink_.shown.empty());
+    EXPECT_TRUE(sink_.all().empty());
 }
 
 TEST_F(TextDictionary, EmptyPathAndOtherExtensionsKeepWhatIsLoaded) {
@@ -243,7 +243,7 @@ void PrintTo(const SplitCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-class SplitFieldsCases : public testing::TestWithParam<SplitCase> {};
+class SplitFieldsCases : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitFieldsCases, SplitsAtEverySeparator) {
     std::vector<std::string> fields{"stale"};
@@ -259,8 +259,8 @@ const SplitCase kSplitCases[] = {
     {"overlapping_tail_is_dropped", "a", "aa", {""}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, SplitFieldsCases, testing::ValuesIn(kSplitCases),
-                         [](const testing::TestParamInfo<SplitCase>& param) {
+INSTANTIATE_TEST_SUITE_P(Lines, SplitFieldsCases, ::testing::ValuesIn(kSplitCases),
+                         [](const ::testing::TestParamInfo<SplitCase>& param) {
                              return std::string(param.param.label);
                          });
 
