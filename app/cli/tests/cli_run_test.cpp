@@ -1,12 +1,12 @@
 // Runs the built tarvex-convert as a user would and checks exit codes, stderr and outputs.
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "testsupport/scratch_dir.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -24,16 +24,12 @@ const std::string kStylesheet =
     "select='count(//*)'/></body></html></xsl:template>\n"
     "</xsl:stylesheet>\n";
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tarvex::testing::slurp;
 
+// Writes a file, making its folders first.
 void put(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    tarvex::testing::put(path, text);
 }
 
 std::string quote(const std::string& text) {
@@ -53,14 +49,11 @@ struct RunResult {
 class ConvertTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cli-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_FALSE(m_dir.empty());
         fs::create_directory(m_dir / "run");
         fs::permissions(m_dir / "run", fs::perms::owner_all);
         put(m_dir / "style.xsl", kStylesheet);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     RunResult convert(const std::vector<std::string>& args) {
         // Built with appends only: g++ 12 at -O3 flags "literal + string" with a false -Wrestrict.
@@ -86,7 +79,8 @@ protected:
     }
     std::string path(const std::string& relative) const { return (m_dir / relative).string(); }
 
-    fs::path m_dir;
+    tarvex::testing::ScratchDir m_scratch;
+    const fs::path& m_dir = m_scratch.path();
 };
 
 TEST_F(ConvertTest, HelpVersionAndBadUsage) {
