@@ -28,8 +28,11 @@ smoke_one() {
     rm -rf "$work"
     mkdir -p "$work/corpus"
     # A hard stop well past the fuzzer's own limit, in case it wedges.
+    # Regression folders exist only for targets that have findings (git keeps no empty folder).
+    local inputs=("$here/seeds/$target")
+    [ -d "$here/regressions/$target" ] && inputs+=("$here/regressions/$target")
     if timeout $((seconds + 120)) nice -n 10 "$build/bin/fuzz_$target" "$work/corpus" \
-        "$here/seeds/$target" "$here/regressions/$target" \
+        "${inputs[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$work/" >"$work/log" 2>&1; then
         echo "fuzz smoke: $target ok ($(grep -ac 'NEW' "$work/log") new inputs)"
