@@ -30,12 +30,12 @@ run_one() {
     local corpus="$build/fuzz-corpus/$target" findings="$build/fuzz-findings/$target/"
     mkdir -p "$corpus" "$findings" "$build/fuzz-logs"
     local extra=()
+    [ -d "$here/regressions/$target" ] && extra+=("$here/regressions/$target")
     if [ "$target" = read_convert ] && [ -d "$source_dir/../shared/corpus/sr" ]; then
-        extra=("$source_dir/../shared/corpus/sr" "$source_dir/../shared/corpus/other")
+        extra+=("$source_dir/../shared/corpus/sr" "$source_dir/../shared/corpus/other")
     fi
     local status=0
-    nice -n 19 "$build/bin/fuzz_$target" "$corpus" "$here/seeds/$target" \
-        "$here/regressions/$target" "${extra[@]}" \
+    nice -n 19 "$build/bin/fuzz_$target" "$corpus" "$here/seeds/$target" "${extra[@]}" \
         -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=65536 \
         -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -artifact_prefix="$findings" -print_final_stats=1 \
