@@ -124,23 +124,36 @@ extern "C" int DCMXMLConv_ListToFile(DCMHandle* list, const char* xmlPath, char*
     return DCMXMLConv_ListToFileSized(list, xmlPath, messages, DCMXMLCONV_MESSAGE_ROOM, byteOrder);
 }
 
-extern "C" int DCMXMLConv_ListToNode(DCMHandle* list, xmlDocPtr doc, xmlNodePtr parent,
-                                     const char* indent, char* messages, int byteOrder) {
-    if (!isList(list) || doc == nullptr || parent == nullptr || messages == nullptr ||
-        indent == nullptr) {
-        return 2;
-    }
+namespace {
+
+// The two node entries write under a caller's node with a fresh converter at the indentation
+// depth the caller gives, and turn running out of memory into their failure line.
+template <typename Write>
+int writeUnderNode(xmlDocPtr doc, const char* indent, char* messages, int byteOrder, Write write) {
     MessageText text(messages, DCMXMLCONV_MESSAGE_ROOM);
     try {
         Converter converter(doc, text);
         Level level;
         level.depth = depthOf(indent);
         level.byteOrder = byteOrder;
-        return converter.listToNode(list, parent, level);
+        return write(converter, level);
     } catch (const std::bad_alloc&) {
         text.line("DCMXMLConv - out of memory");
         return 1;
     }
+}
+
+}  // namespace
+
+extern "C" int DCMXMLConv_ListToNode(DCMHandle* list, xmlDocPtr doc, xmlNodePtr parent,
+                                     const char* indent, char* messages, int byteOrder) {
+    if (!isList(list) || doc == nullptr || parent == nullptr || messages == nullptr ||
+        indent == nullptr) {
+        return 2;
+    }
+    return writeUnderNode(doc, indent, messages, byteOrder, [&](Converter& c, const Level& l) {
+        return c.listToNode(list, parent, l);
+    });
 }
 
 extern "C" int DCMXMLConv_SQToNode(DCMHandle* elem, xmlDocPtr doc, xmlNodePtr parent,
@@ -149,15 +162,7 @@ extern "C" int DCMXMLConv_SQToNode(DCMHandle* elem, xmlDocPtr doc, xmlNodePtr pa
         doc == nullptr || parent == nullptr || messages == nullptr || indent == nullptr) {
         return 2;
     }
-    MessageText text(messages, DCMXMLCONV_MESSAGE_ROOM);
-    try {
-        Converter converter(doc, text);
-        Level level;
-        level.depth = depthOf(indent);
-        level.byteOrder = byteOrder;
-        return converter.sqToNode(elem, parent, level);
-    } catch (const std::bad_alloc&) {
-        text.line("DCMXMLConv - out of memory");
-        return 1;
-    }
+    return writeUnderNode(doc, indent, messages, byteOrder, [&](Converter& c, const Level& l) {
+        return c.sqToNode(elem, parent, l);
+    });
 }
