@@ -71,6 +71,9 @@ Result convertFile(const fs::path& file) {
     Result r;
     DCMHandle list{DCM_KIND_NONE, nullptr};
     if (DCM_ReadFile(file.c_str(), &list) != 0) {
+        if (list.object != nullptr) {
+            EXPECT_EQ(DCM_DestroyElemList(&list), 0);  // a file that ends early: not compared
+        }
         return r;
     }
     r.read = true;

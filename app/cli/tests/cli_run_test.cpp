@@ -107,7 +107,9 @@ TEST_F(ConvertTest, BrokenFileInTheMiddleOfABatch) {
     fs::copy_file(kSample, m_dir / "in" / "a.dcm");
     put(m_dir / "in" / "b.dcm", "this is not a DICOM file\n");
     fs::copy_file(kSample, m_dir / "in" / "c.dcm");
-    std::string expectedErr = path("in") + "/b.dcm: Read Dicom SR File error - No DICOM file\n" +
+    std::string expectedErr = path("in") +
+                              "/b.dcm: Read Dicom SR File error - No DICOM file: the file is only "
+                              "25 bytes long, too short to be a DICOM file\n" +
                               "tarvex-convert: 1 of 3 files failed\n";
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);

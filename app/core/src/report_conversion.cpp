@@ -40,6 +40,19 @@ std::string statusText(DCMStatus status) {
     return text;
 }
 
+// "Read Dicom SR File error - No DICOM file: value of (0008,0104) at byte 5012 runs past the
+// end of the file (30 bytes declared, 21 left)": the status text, then what the reader found.
+std::string readErrorMessage(DCMStatus status) {
+    std::string message = "Read Dicom SR File error - ";
+    message += statusText(status);
+    DCMReadError detail{};
+    if (DCM_GetLastReadError(&detail) == 0 && detail.status == status && detail.text[0] != '\0') {
+        message += ": ";
+        message += detail.text;
+    }
+    return message;
+}
+
 // The converter reports a failed save only in its messages; a folder or other non-file
 // left at the path also means nothing readable was saved.
 bool savedFresh(const std::string& xmlPath, const char* messages) {
@@ -56,7 +69,7 @@ ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& 
     ElemListGuard list;
     DCMStatus status = DCM_ReadFile(dicomPath.c_str(), list.get());
     if (status != 0) {
-        return {false, "Read Dicom SR File error - " + statusText(status)};
+        return {false, readErrorMessage(status)};
     }
     (void)::unlink(xmlPath.c_str());
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};

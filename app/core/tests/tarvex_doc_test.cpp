@@ -171,7 +171,9 @@ const OpenCase kOpenCases[] = {
     {"DicomSrIsConvertedAndShown", Input::DicomSr, Stylesheet::Good, false, true, "",
      "{temp}report.dcm.xml"},
     {"NotDicomFails", Input::NotDicom, Stylesheet::Good, false, false,
-     "Read Dicom SR File error - No DICOM file", ""},
+     "Read Dicom SR File error - No DICOM file: value of (7878,7878) at byte 0 runs past the end "
+     "of the file (2021161080 bytes declared, 392 left)",
+     ""},
     {"MissingFileFails", Input::Missing, Stylesheet::Good, false, false,
      "Cannot open {in} - No such file or directory", ""},
     {"FolderFails", Input::Folder, Stylesheet::Good, false, false,
@@ -180,7 +182,9 @@ const OpenCase kOpenCases[] = {
     {"XmlAnywhereInThePathCountsAsXml", Input::XmlInFolderName, Stylesheet::Good, false, true, "",
      "{temp}report.dcm"},
     {"UpperCaseXmlIsReadAsDicom", Input::UpperCaseXml, Stylesheet::Good, false, false,
-     "Read Dicom SR File error - No DICOM file", ""},
+     "Read Dicom SR File error - No DICOM file: the file is only 25 bytes long, too short to be a "
+     "DICOM file",
+     ""},
     {"EmptyStylesheetSettingSucceedsWithoutPage", Input::DicomSr, Stylesheet::NoSetting, false,
      true, "invalidate xsl file.", ""},
     {"MissingStylesheetSucceedsWithoutPage", Input::DicomSr, Stylesheet::MissingFile, false, true,

@@ -217,6 +217,9 @@ protected:
         EXPECT_EQ(DCM_SetLookupCallback(callback), 0);
         DCMHandle list{DCM_KIND_NONE, nullptr};
         if (DCM_ReadFile(dicom.c_str(), &list) != 0) {
+            if (list.object != nullptr) {
+                (void)DCM_DestroyElemList(&list);  // a file that ends early: not compared
+            }
             return {};
         }
         const std::string xml = (dir_ / (dicom.filename().string() + ".xml")).string();

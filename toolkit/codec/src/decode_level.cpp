@@ -88,8 +88,8 @@ Next DecodeSession::ReadElement(DecodeFrame& in, DCMElemList* list, const Elemen
     } else {
         next = ReadValue(in, list, elem, h, top);
     }
-    if (next == Next::Continue && top != nullptr && h.group != kMetaGroup) {
-        ++dataSetElements_;
+    if (elem == nullptr && top != nullptr && h.group != kMetaGroup && h.element != 0) {
+        ++dataSetElements_;  // pushed into the data set (its content may have ended early)
     }
     return next;
 }

@@ -135,10 +135,13 @@ public:
         // "DICM" at offset 128 can be the data of a file without preamble. When no file meta
         // information follows it and the decode from there did not read the whole file, read
         // the file from byte 0 as well and keep the better reading.
+        // A reading from byte 0 that ends early wins only over one that gave nothing, and not
+        // when the file starts with zeros (a zeroed preamble, never data).
         Attempt fromStart = DecodeFrom(0);
-        const bool startWins = fromStart.Rank() > fromPrefix.Rank() ||
-                               (fromStart.Rank() == fromPrefix.Rank() &&
-                                fromStart.dataSetElements > fromPrefix.dataSetElements);
+        const bool zeroStart = std::all_of(bytes_.begin(), bytes_.begin() + 8,
+                                           [](uint8_t b) { return b == 0; });
+        const bool startWins = fromStart.Rank() == 2 ||
+                               (fromStart.Rank() > fromPrefix.Rank() && !zeroStart);
         return Finish(startWins ? std::move(fromStart) : std::move(fromPrefix), true);
     }
 

@@ -109,6 +109,14 @@ std::ostream& operator<<(std::ostream& os, const StartCase& c) {
     return os << c.name;
 }
 
+std::string Repeated(const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
+}
+
 std::vector<uint8_t> Headerless(Form form, uint32_t firstLength = 10) {
     DataSet ds(form);
     ds.elem(0x0008, 0x0005, "CS", std::string(firstLength, 'A'));
@@ -149,8 +157,14 @@ const StartCase kStartCases[] = {
     {"headerless_explicit",
      Headerless(Form::ExplicitLE),
      {"0008,0005 CS 10 41414141414141414141", "0010,0010 PN 8 446f655e4a6f686e"}},
-    // Byte 5 is 11: the implicit file is taken for explicit and cannot be read.
-    {"headerless_implicit_length_11x256", Headerless(Form::Implicit, 11 * 256), {}},
+    // Byte 5 is 11: bytes 4 and 5 are no VR letters, so the file is still read as implicit.
+    {"headerless_implicit_length_11x256",
+     Headerless(Form::Implicit, 11 * 256),
+     {"0008,0005 CS 2816 " + Repeated("41", 2816), "0010,0010 PN 8 446f655e4a6f686e"}},
+    // Explicit VR big endian from byte 0: the group reads smaller in big-endian order.
+    {"headerless_explicit_big_endian",
+     Headerless(Form::ExplicitBE),
+     {"0008,0005 CS 10 41414141414141414141", "0010,0010 PN 8 446f655e4a6f686e"}},
     {"preamble_and_prefix", WithPrefix("DICM"), {"0002,0001 OB 2 0001"}},
     // A prefix that differs in case is no prefix: the preamble is read as data and fails.
     {"prefix_in_lower_case", WithPrefix("dicm"), {}},

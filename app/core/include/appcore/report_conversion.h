@@ -7,8 +7,9 @@ namespace tarvex::app {
 
 struct ConversionOutcome {
     bool ok = false;
-    // On failure the viewer's message: "Read Dicom SR File error - <status text>" or
-    // "cannot convert elemlist to xml file - <the converter's messages>".
+    // On failure the viewer's message: "Read Dicom SR File error - <status text>: <what the
+    // reader found, and where>" or "cannot convert elemlist to xml file - <the converter's
+    // messages>".
     std::string message;
 };
 
