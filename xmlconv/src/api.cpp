@@ -39,8 +39,23 @@ int depthOf(const char* indent) {
     return static_cast<int>(std::strlen(indent));
 }
 
-// The document with its declaration, instruction, comment and root, or null.
-DocPtr newDocument(xmlNodePtr& root) {
+// Text that can stand inside a processing instruction: printable ASCII, never "?>".
+std::string instructionText(const char* text) {
+    std::string out;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        const bool closes = *c == '>' && !out.empty() && out.back() == '?';
+        out += byte < 0x20 || byte > 0x7E ? '?' : closes ? ' ' : *c;
+        if (closes) {
+            out += '>';
+        }
+    }
+    return out;
+}
+
+// The document with its declaration, instruction(s), comment and root, or null. incomplete: the
+// text of the instruction that marks a file that ends early, or null.
+DocPtr newDocument(xmlNodePtr& root, const char* incomplete) {
     DocPtr doc(xmlNewDoc(xstr("1.0")));
     if (!doc) {
         return nullptr;
@@ -60,6 +75,16 @@ DocPtr newDocument(xmlNodePtr& root) {
         return nullptr;
     }
     xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), pi);
+    if (incomplete != nullptr) {
+        xmlNodePtr note = xmlNewDocPI(doc.get(), xstr(DCMXMLCONV_INCOMPLETE_PI),
+                                      xstr(instructionText(incomplete).c_str()));
+        if (note == nullptr) {
+            xmlFreeNode(comment);
+            xmlFreeNode(root);
+            return nullptr;
+        }
+        xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), note);
+    }
     xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), comment);
     if (xmlNewProp(root, xstr("created"), xstr("using DCMXMConv")) == nullptr) {
         xmlFreeNode(root);
@@ -71,8 +96,10 @@ DocPtr newDocument(xmlNodePtr& root) {
 
 }  // namespace
 
-extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, char* messages,
-                                          size_t messagesRoom, int byteOrder) {
+namespace {
+
+int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t messagesRoom,
+               int byteOrder, const char* incomplete) {
     if (!isList(list) || xmlPath == nullptr || xmlPath[0] == '\0' || messages == nullptr ||
         messagesRoom == 0) {
         return 2;
@@ -80,7 +107,7 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
     MessageText text(messages, messagesRoom);
     try {
         xmlNodePtr root = nullptr;
-        DocPtr doc = newDocument(root);
+        DocPtr doc = newDocument(root, incomplete);
         if (!doc) {
             text.replace("Failed to CreateInstance on an XML DOM\n");
             return 1;
@@ -117,6 +144,20 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
         text.line("DCMXMLConv - out of memory");
         return 1;
     }
+}
+
+}  // namespace
+
+extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, char* messages,
+                                          size_t messagesRoom, int byteOrder) {
+    return listToFile(list, xmlPath, messages, messagesRoom, byteOrder, nullptr);
+}
+
+extern "C" int DCMXMLConv_ListToFileIncomplete(DCMHandle* list, const char* xmlPath,
+                                               char* messages, size_t messagesRoom, int byteOrder,
+                                               const char* detail) {
+    return listToFile(list, xmlPath, messages, messagesRoom, byteOrder,
+                      detail != nullptr ? detail : "");
 }
 
 extern "C" int DCMXMLConv_ListToFile(DCMHandle* list, const char* xmlPath, char* messages,

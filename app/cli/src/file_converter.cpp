@@ -105,8 +105,15 @@ FileOutcome FileConverter::convert(const Job& job) {
     if (!converted.ok) {
         return {false, oneLine(converted.message)};
     }
+    // A file that ends early is written as far as it was read, and reported.
+    const FileOutcome done = converted.incomplete
+                                 ? FileOutcome{true,
+                                               oneLine(converted.message) +
+                                                   "; the report holds what was read",
+                                               true}
+                                 : FileOutcome{true, {}};
     if (!m_settings.html) {
-        return {true, {}};
+        return done;
     }
 
     render::RenderResult page = render::renderXmlFile(xmlPath, m_settings.stylesheet);
@@ -120,7 +127,7 @@ FileOutcome FileConverter::convert(const Job& job) {
     if (!ensureParent(htmlPath, error) || !writeOutput(htmlPath, page.html, error)) {
         return {false, error};
     }
-    return {true, {}};
+    return done;
 }
 
 }  // namespace tarvex::cli

@@ -15,7 +15,9 @@ struct ConvertSettings {
 
 struct FileOutcome {
     bool ok = false;
-    std::string message;  // the viewer's message when !ok
+    std::string message;  // the viewer's message when !ok, or what an incomplete file lacks
+    // The file ends early: the outputs hold what was read (ok stays true), and the report says so.
+    bool incomplete = false;
 };
 
 // One per process: it keeps a private working folder for the XML that an --html-only run

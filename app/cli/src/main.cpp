@@ -130,12 +130,18 @@ int run(const cli::Options& options) {
     auto report = [&](std::size_t i, const std::string& message) {
         progress.printLine(jobs[i].input + ": " + message);
     };
-    std::size_t failures = cli::runJobs(jobs.size(), workers, makeConverter, report, progress);
+    const cli::RunTally counts =
+        cli::runJobs(jobs.size(), workers, makeConverter, report, progress);
     progress.finish();
-    if (failures > 0 && !options.quiet) {
-        std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", failures, jobs.size());
+    if (!options.quiet && counts.failed > 0) {
+        std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", counts.failed,
+                     jobs.size());
     }
-    return failures == 0 ? kAllConverted : kSomeFailed;
+    if (!options.quiet && counts.incomplete > 0) {
+        std::fprintf(stderr, "tarvex-convert: %zu of %zu files end early (their reports are "
+                     "incomplete)\n", counts.incomplete, jobs.size());
+    }
+    return counts.failed == 0 && counts.incomplete == 0 ? kAllConverted : kSomeFailed;
 }
 
 }  // namespace

@@ -134,6 +134,36 @@ TEST_F(ConvertTest, BrokenFileInTheMiddleOfABatch) {
     EXPECT_NE(slurp(m_dir / "out1" / "a.dcm.html").find("<body>"), std::string::npos);
 }
 
+// A file that ends early is written as far as it was read, says so on stderr and in its page,
+// and makes the run end with status 1, with one worker or two.
+TEST_F(ConvertTest, FileThatEndsEarlyIsWrittenAndReported) {
+    const std::string whole = slurp(kSample);
+    put(m_dir / "in" / "a.dcm", whole);
+    put(m_dir / "in" / "cut.dcm", whole.substr(0, whole.size() - 5));
+    const std::string expectedErr =
+        path("in") +
+        "/cut.dcm: Read Dicom SR File error - DICOM file incomplete: value of (0070,0023) at byte "
+        "4440 runs past the end of the file (8 bytes declared, 3 left) in (0040,A730) item 5 > "
+        "(0040,A730) item 1 > (0040,A730) item 4 > (0040,A730) item 1; the report holds what was "
+        "read\n"
+        "tarvex-convert: 1 of 2 files end early (their reports are incomplete)\n";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string out = path(std::string("out") + jobs);
+        RunResult run = convert(
+            {"--xml", "--html", "--xsl", path("style.xsl"), "-j", jobs, "-o", out, path("in")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expectedErr);
+        const std::string page = slurp(fs::path(out) / "cut.dcm.html");
+        EXPECT_NE(page.find("This file ends early: the report below is incomplete"),
+                  std::string::npos)
+            << page;
+        EXPECT_NE(slurp(fs::path(out) / "cut.dcm.xml").find("<?tarvex-incomplete value of"),
+                  std::string::npos);
+        EXPECT_EQ(slurp(fs::path(out) / "a.dcm.html").find("ends early"), std::string::npos);
+    }
+}
+
 TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndCleansItsWorkingFolder) {
     fs::copy_file(kSample, m_dir / "report.dcm");
     RunResult run = convert({"--xsl", path("style.xsl"), path("report.dcm")});

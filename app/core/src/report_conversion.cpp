@@ -14,6 +14,7 @@ namespace tarvex::app {
 namespace {
 
 constexpr int kStoredByteOrder = 2;  // values come out as they are stored
+constexpr DCMStatus kFileIncomplete = 1118;  // DCM_ReadFile: the file ends early, list handed out
 
 // Owns the element list DCM_ReadFile makes until the conversion is over.
 class ElemListGuard {
@@ -40,15 +41,23 @@ std::string statusText(DCMStatus status) {
     return text;
 }
 
-// "Read Dicom SR File error - No DICOM file: value of (0008,0104) at byte 5012 runs past the
-// end of the file (30 bytes declared, 21 left)": the status text, then what the reader found.
-std::string readErrorMessage(DCMStatus status) {
+// What the reader found, and where ("value of (0008,0104) at byte 5012 runs past the end of the
+// file (30 bytes declared, 21 left)"), or empty.
+std::string readDetail(DCMStatus status) {
+    DCMReadError detail{};
+    if (DCM_GetLastReadError(&detail) == 0 && detail.status == status) {
+        return detail.text;
+    }
+    return {};
+}
+
+// "Read Dicom SR File error - No DICOM file: <detail>": the status text, then the detail.
+std::string readErrorMessage(DCMStatus status, const std::string& detail) {
     std::string message = "Read Dicom SR File error - ";
     message += statusText(status);
-    DCMReadError detail{};
-    if (DCM_GetLastReadError(&detail) == 0 && detail.status == status && detail.text[0] != '\0') {
+    if (!detail.empty()) {
         message += ": ";
-        message += detail.text;
+        message += detail;
     }
     return message;
 }
@@ -67,18 +76,28 @@ bool savedFresh(const std::string& xmlPath, const char* messages) {
 
 ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& xmlPath) {
     ElemListGuard list;
-    DCMStatus status = DCM_ReadFile(dicomPath.c_str(), list.get());
-    if (status != 0) {
-        return {false, readErrorMessage(status)};
+    const DCMStatus status = DCM_ReadFile(dicomPath.c_str(), list.get());
+    const bool incomplete = status == kFileIncomplete;
+    const std::string detail = readDetail(status);
+    if (status != 0 && !incomplete) {
+        return {false, false, readErrorMessage(status, detail)};
     }
     (void)::unlink(xmlPath.c_str());
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
-    int converted = DCMXMLConv_ListToFileSized(list.get(), xmlPath.c_str(), messages.data(),
-                                               messages.size(), kStoredByteOrder);
+    const int converted =
+        incomplete ? DCMXMLConv_ListToFileIncomplete(list.get(), xmlPath.c_str(), messages.data(),
+                                                     messages.size(), kStoredByteOrder,
+                                                     detail.c_str())
+                   : DCMXMLConv_ListToFileSized(list.get(), xmlPath.c_str(), messages.data(),
+                                                messages.size(), kStoredByteOrder);
     if (converted != 0 || !savedFresh(xmlPath, messages.data())) {
-        return {false, "cannot convert elemlist to xml file - " + std::string(messages.data())};
+        return {false, false,
+                "cannot convert elemlist to xml file - " + std::string(messages.data())};
     }
-    return {true, {}};
+    if (incomplete) {
+        return {true, true, readErrorMessage(status, detail)};
+    }
+    return {true, false, {}};
 }
 
 }  // namespace tarvex::app

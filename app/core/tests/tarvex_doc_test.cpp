@@ -29,7 +29,17 @@ using tarvex::testing::slurp;
 const std::string kSample = std::string(TARVEX_SOURCE_DIR) + "/data/samples/sample-sr.dcm";
 const std::string kDictionary = std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
 
-enum class Input { DicomSr, NotDicom, Missing, Folder, Xml, XmlInFolderName, UpperCaseXml, Empty };
+enum class Input {
+    DicomSr,
+    CutDicomSr,  // the sample without its last 5 bytes: the file ends early
+    NotDicom,
+    Missing,
+    Folder,
+    Xml,
+    XmlInFolderName,
+    UpperCaseXml,
+    Empty
+};
 enum class Stylesheet { Good, NoSetting, MissingFile };
 
 struct OpenCase {
@@ -85,6 +95,11 @@ protected:
             case Input::DicomSr:
                 fs::copy_file(kSample, in / "report.dcm");
                 return (in / "report.dcm").string();
+            case Input::CutDicomSr: {
+                const std::string whole = slurp(kSample);
+                put(in / "cut.dcm", std::string_view(whole).substr(0, whole.size() - 5));
+                return (in / "cut.dcm").string();
+            }
             case Input::NotDicom:
                 put(in / "notes.txt", std::string(400, 'x'));
                 return (in / "notes.txt").string();
@@ -170,6 +185,9 @@ TEST_P(DocOpenTest, Outcome) {
 const OpenCase kOpenCases[] = {
     {"DicomSrIsConvertedAndShown", Input::DicomSr, Stylesheet::Good, false, true, "",
      "{temp}report.dcm.xml"},
+    // What was read is shown (the rendered page carries the band that says it is incomplete).
+    {"FileThatEndsEarlyIsShown", Input::CutDicomSr, Stylesheet::Good, false, true, "",
+     "{temp}cut.dcm.xml"},
     {"NotDicomFails", Input::NotDicom, Stylesheet::Good, false, false,
      "Read Dicom SR File error - No DICOM file: value of (7878,7878) at byte 0 runs past the end "
      "of the file (2021161080 bytes declared, 392 left)",
@@ -222,6 +240,24 @@ TEST_F(DocReopenTest, AnEarlierReportOfTheSameNameIsReplacedAndNeverShownForANew
     // Reopening the shown copy itself works too.
     ASSERT_TRUE(doc.open(view.pages[1]));
     EXPECT_EQ(view.pages.back(), view.pages[1]);
+}
+
+TEST_F(DocReopenTest, TheReportOfAFileThatEndsEarlySaysWhereItEnds) {
+    configure(Stylesheet::Good);
+    RecordingSink sink;
+    RecordingView view;
+    CTarvexDoc doc(&view);
+    ASSERT_TRUE(doc.open(make(Input::CutDicomSr)));
+    ASSERT_EQ(view.pages.size(), 1u);
+    const std::string xml = slurp(view.pages[0]);
+    EXPECT_NE(xml.find("<?xml-stylesheet type=\"text/xsl\" href=\"SRParser.xsl\"?>\n"
+                       "<?tarvex-incomplete value of (0070,0023) at byte 4440 runs past the end "
+                       "of the file (8 bytes declared, 3 left) in (0040,A730) item 5 > "
+                       "(0040,A730) item 1 > (0040,A730) item 4 > (0040,A730) item 1?>"),
+              std::string::npos)
+        << xml.substr(0, 400);
+    EXPECT_NE(xml.find("Imaging Measurement Report"), std::string::npos);
+    EXPECT_TRUE(sink.empty());
 }
 
 TEST_F(DocReopenTest, NewDocumentIsUntitledAndLeavesThePage) {

@@ -17,6 +17,7 @@
 #include "error_capture.h"
 #include "memory_budget.h"
 #include "stylesheet_cache.h"
+#include "warning_band.h"
 #include "xml_handles.h"
 
 namespace tarvex::render {
@@ -293,6 +294,10 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
     if (owned && length > 0) {
         result.html.assign(reinterpret_cast<const char*>(owned.get()),
                            static_cast<std::size_t>(length));
+    }
+    result.incomplete = detail::incompleteNote(doc);
+    if (result.incomplete) {
+        result.html = detail::withWarningBand(result.html, *result.incomplete);
     }
     result.ok = true;
     lease.keep();

@@ -53,7 +53,7 @@ TransferSyntaxKind GuessKind(const RawHeader& raw) noexcept {
     return big < little ? TS_EXPLICIT_BE : TS_EXPLICIT_LE;
 }
 
-DecodeSession::Take DecodeSession::TakeHeader(DecodeFrame& in, RawHeader& raw) {
+DecodeSession::Take DecodeSession::TakeShortHeader(DecodeFrame& in, RawHeader& raw) {
     if (Ensure(in, kShortHeader)) {
         (void)in.stream->ReadExact(raw.bytes.data(), kShortHeader);
         raw.count = kShortHeader;

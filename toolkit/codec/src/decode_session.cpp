@@ -87,13 +87,14 @@ bool DecodeSession::DataSet(DCMStream& stream, DCMElemList* list, TransferSyntax
 
 bool DecodeSession::Content(DCMStream& stream, DCMElemList* list, bool explicitVR) {
     DecodeFrame* frame = FrameFor(stream);
-    DecodeFrame local;
     if (frame == nullptr) {
         // Data handed straight to a content decoder: all there is.
+        DecodeFrame local;
         local.stream = &stream;
         local.container = DecodeContainer::Data;
         local.outer = DecodeContainer::Data;
-        frame = &local;
+        FrameGuard guard(frames_, &local);
+        return Content(stream, list, explicitVR);
     }
     if (list == nullptr) {
         return Fail(*frame, DecodeProblem::NoList, Status::DataInput, std::nullopt,
@@ -109,29 +110,22 @@ bool DecodeSession::Content(DCMStream& stream, DCMElemList* list, bool explicitV
         return Fail(*frame, DecodeProblem::TooDeep, Status::NoDicomFile, std::nullopt,
                     frame->position(), DCMAssociationBase::kMaxNestingDepth);
     }
-    if (frame == &local) {
-        FrameGuard guard(frames_, &local);
-        return ReadLevel(local, list, explicitVR, nullptr);
-    }
     return ReadLevel(*frame, list, explicitVR, nullptr);
 }
 
 bool DecodeSession::PixelFragments(DCMStream& stream, DCMElemList* list) {
     DecodeFrame* frame = FrameFor(stream);
-    DecodeFrame local;
     if (frame == nullptr) {
+        DecodeFrame local;
         local.stream = &stream;
         local.container = DecodeContainer::Data;
         local.outer = DecodeContainer::Data;
-        frame = &local;
+        FrameGuard guard(frames_, &local);
+        return PixelFragments(stream, list);
     }
     if (list == nullptr) {
         return Fail(*frame, DecodeProblem::NoList, Status::DataInput, std::nullopt,
                     frame->position());
-    }
-    if (frame == &local) {
-        FrameGuard guard(frames_, &local);
-        return ReadFragments(local, list);
     }
     return ReadFragments(*frame, list);
 }
@@ -165,19 +159,12 @@ bool DecodeSession::NestedRegion(DecodeFrame& in, std::unique_ptr<uint8_t[]> byt
     return Nested(inner, list, explicitVR);
 }
 
-bool DecodeSession::Push(DecodeFrame& in, DCMElemList* list, std::unique_ptr<DCMElem>& elem,
-                         const ElementHeader& h) {
-    if (!list->Push(elem)) {
-        return Fail(in, DecodeProblem::ListRefused, Status::NoDicomFile, h.tag(), h.offset);
-    }
-    return true;
+bool DecodeSession::Refused(const DecodeFrame& in, const ElementHeader& h) {
+    return Fail(in, DecodeProblem::ListRefused, Status::NoDicomFile, h.tag(), h.offset);
 }
 
-bool DecodeSession::Ensure(DecodeFrame& in, uint32_t n) {
+bool DecodeSession::EnsureMore(DecodeFrame& in, uint32_t n) {
     DCMStream& s = *in.stream;
-    if (s.Available() >= n) {
-        return true;
-    }
     // A stream that delivers on demand is asked for a good step at a time, not header by header.
     (void)s.ReadAhead(std::max(n - s.Available(), kReadAheadStep));
     return s.Available() >= n;

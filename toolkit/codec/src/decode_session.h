@@ -116,7 +116,17 @@ private:
 
     // decode_header.cpp
     enum class Take { Header, End, Cut };
-    [[nodiscard]] Take TakeHeader(DecodeFrame& in, RawHeader& raw);
+    // Inline: taken for every element.
+    [[nodiscard]] Take TakeHeader(DecodeFrame& in, RawHeader& raw) {
+        if (in.stream->Available() >= raw.bytes.size()) {
+            (void)in.stream->ReadExact(raw.bytes.data(), raw.bytes.size());
+            raw.count = raw.bytes.size();
+            in.consumed += raw.bytes.size();
+            return Take::Header;
+        }
+        return TakeShortHeader(in, raw);
+    }
+    [[nodiscard]] Take TakeShortHeader(DecodeFrame& in, RawHeader& raw);
     [[nodiscard]] Next HeaderCut(DecodeFrame& in, const RawHeader& raw, bool needsDelimiter);
     [[nodiscard]] Next CompleteHeader(DecodeFrame& in, const RawHeader& raw, ElementHeader& h,
                                       bool explicitVR);
@@ -158,9 +168,15 @@ private:
                                     DecodeContainer container, bool cut, DCMElemList* list,
                                     bool explicitVR);
     [[nodiscard]] bool Push(DecodeFrame& in, DCMElemList* list, std::unique_ptr<DCMElem>& elem,
-                            const ElementHeader& h);
-    // true when n more bytes can be taken from the frame.
-    [[nodiscard]] static bool Ensure(DecodeFrame& in, uint32_t n);
+                            const ElementHeader& h) {
+        return list->Push(elem) || Refused(in, h);
+    }
+    bool Refused(const DecodeFrame& in, const ElementHeader& h);
+    // true when n more bytes can be taken from the frame (inline: asked for every header).
+    [[nodiscard]] static bool Ensure(DecodeFrame& in, uint32_t n) {
+        return in.stream->Available() >= n || EnsureMore(in, n);
+    }
+    [[nodiscard]] static bool EnsureMore(DecodeFrame& in, uint32_t n);
     // A problem at the frame's position or at offset: records it (the first one wins) and
     // returns false.
     bool Fail(const DecodeFrame& in, DecodeProblem problem, Status status,

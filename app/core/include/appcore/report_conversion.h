@@ -7,16 +7,20 @@ namespace tarvex::app {
 
 struct ConversionOutcome {
     bool ok = false;
+    // The file ends early: the report was saved from what was read, and its XML is marked so
+    // that the rendered page carries the band that says it is incomplete.
+    bool incomplete = false;
     // On failure the viewer's message: "Read Dicom SR File error - <status text>: <what the
     // reader found, and where>" or "cannot convert elemlist to xml file - <the converter's
-    // messages>".
+    // messages>". For an incomplete file, the same first form ("DICOM file incomplete: ...").
     std::string message;
 };
 
 // Reads dicomPath with the toolkit and saves the XML document at xmlPath. A file already at
 // xmlPath is removed first, so a failed save never leaves an older report standing in for
-// this one: the outcome is a failure unless a fresh file was saved. Needs a registered
-// lookup callback (see app_session.h).
+// this one: the outcome is a failure unless a fresh file was saved. A file that ends early is
+// converted as far as it was read (ok and incomplete). Needs a registered lookup callback (see
+// app_session.h).
 [[nodiscard]] ConversionOutcome convertToXml(const std::string& dicomPath,
                                              const std::string& xmlPath);
 
