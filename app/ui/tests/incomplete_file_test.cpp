@@ -1,6 +1,8 @@
 // A DICOM file that ends early opens in the window: the report shows what was read, below the
 // band that says it is incomplete, and no message box stops the user.
+#include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,10 @@ TEST(IncompleteFile, ShowsWhatWasReadBelowTheBand) {
         << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Imaging Measurement Report")));
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("cut-report.dcm - Tarvex"));
+    if (const QString keep = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR"); !keep.isEmpty()) {
+        QTest::qWait(500);  // the browser paints a little after the load
+        EXPECT_TRUE(frame.grab().save(QDir(keep).filePath(QStringLiteral("IncompleteFile.png"))));
+    }
 }
 
 }  // namespace
