@@ -2,6 +2,7 @@
 
 #include "dictdb/dcm_dict_fun.h"
 #include "test_support.h"
+#include "testsupport/shared_dir.h"
 
 namespace tarvex::dictdb {
 namespace {
@@ -161,10 +162,8 @@ TEST_F(AccessDictionary, LoadingWithoutConnectionFailsOnTheUIDTable) {
 // The full database and the bundled text come from the same published dictionary:
 // every ordinary row must agree, except where the text picks one VR of several.
 TEST_F(AccessDictionary, FullDatabaseAgreesWithTheBundledText) {
-    const std::string full = std::string(TARVEX_SHARED_DIR) + "/fixtures/mdb/dict_full.mdb";
-    if (!fs::exists(full)) {
-        GTEST_SKIP() << "shared fixtures not found at " << full;
-    }
+    TARVEX_REQUIRE_SHARED(fullPath, "fixtures/mdb/dict_full.mdb");
+    const std::string full = fullPath.string();
     ASSERT_EQ(dict_.LoadDictionary(full), 1);
     ASSERT_TRUE(sink_.all().empty());
     EXPECT_EQ(dict_.UIDs().size(), 454U);

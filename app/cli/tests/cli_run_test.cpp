@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/scratch_dir.h"
+#include "testsupport/shared_dir.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -219,10 +220,7 @@ TEST_F(ConvertTest, SettingsComeFromTheIniUnlessGivenOnTheCommandLine) {
 }
 
 TEST_F(ConvertTest, CorpusReportsAllConvert) {
-    fs::path corpus = fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
-    if (!fs::is_directory(corpus)) {
-        GTEST_SKIP() << "no shared corpus at " << corpus;
-    }
+    TARVEX_REQUIRE_SHARED(corpus, "corpus/sr");
     RunResult run = convert({"--xml", "-q", "-j", "2", "-o", path("out"), corpus.string()});
     std::size_t inputs = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {

@@ -19,6 +19,8 @@
 #include "dictdb/lookup_callback.h"
 #include "html_check.h"
 #include "render/xslt_render.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/shared_dir.h"
 #include "xmlconv/xml_converter.h"
 
 #include <unistd.h>
@@ -30,7 +32,7 @@ using tarvex::render::renderXmlFile;
 using tarvex::render::testing::collapseSpace;
 using tarvex::render::testing::parseHtml;
 
-const fs::path kCorpus = fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
+const fs::path kCorpus = tarvex::testing::sharedDir() / "corpus" / "sr";
 
 // Runs a command and returns its standard output and exit status.
 std::pair<std::string, int> run(const std::string& command) {
@@ -199,17 +201,9 @@ public:
 
 protected:
     void SetUp() override {
-        if (!fs::is_directory(kCorpus)) {
-            GTEST_SKIP() << "no corpus at " << kCorpus;
-        }
+        TARVEX_REQUIRE_SHARED(corpus, "corpus/sr");
         ASSERT_TRUE(loaded_) << "bundled dictionary did not load";
         ASSERT_EQ(DCM_SetLookupCallback(&tarvex::dictdb::DictLookupCallback), 0);
-        dir_ = fs::temp_directory_path() / ("render_corpus_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     // Reads and converts the file; the XML path, or empty when the toolkit refuses the file.
@@ -232,7 +226,8 @@ protected:
     }
 
     static inline bool loaded_ = false;
-    fs::path dir_;
+    tarvex::testing::ScratchDir scratch_;
+    const fs::path& dir_ = scratch_.path();
 };
 
 // The bundled dictionary's VRs with every name left out: elements come out as "_" + tag.
@@ -345,5 +340,12 @@ INSTANTIATE_TEST_SUITE_P(SharedCorpus, ConvertedCorpus, ::testing::ValuesIn(corp
                              return name;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConvertedCorpus);
+
+// The cases above come from the corpus folder: with the shared folder there, an empty list of
+// cases is a failure, not a quiet pass.
+TEST(SharedCorpus, HasReportsWhenTheSharedFolderIsThere) {
+    TARVEX_REQUIRE_SHARED(corpus, "corpus/sr");
+    EXPECT_FALSE(corpusFiles().empty()) << corpus;
+}
 
 }  // namespace

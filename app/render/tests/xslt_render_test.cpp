@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,14 +23,6 @@ using tarvex::render::stylesheetHref;
 // A fresh folder per test holding the files it writes.
 class RenderFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               (std::string("render_tests_") + test->test_suite_name() + "_" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string write(const std::string& name, const std::string& text) const {
         const fs::path path = dir_ / name;
@@ -48,7 +42,8 @@ protected:
 <xsl:template match="/"><p>Modality <xsl:value-of select="//Modality_00080060"/></p></xsl:template>
 </xsl:stylesheet>)";
 
-    fs::path dir_;
+    tarvex::testing::ScratchDir scratch_;
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(RenderFiles, FindsTheStylesheetNamedByTheDocument) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/shared_dir.h"
 #include "ui/main_frame.h"
 #include "ui/tarvex_view.h"
 #include "ui_test_env.h"
@@ -56,11 +57,13 @@ TEST_P(FrameReportTest, OpensReportThroughTheWindow) {
     if (!testing::stylesheetPresent()) {
         GTEST_SKIP() << "data/SRParser.xsl is not in the tree yet";
     }
-    const QString path = c.shared ? QDir(QStringLiteral(TARVEX_SHARED_DIR)).filePath(c.path)
-                                  : testing::sourcePath(QString::fromLatin1(c.path));
-    if (!QFile::exists(path)) {
-        GTEST_SKIP() << path.toStdString() << " is absent";
+    QString path = testing::sourcePath(QString::fromLatin1(c.path));
+    if (c.shared) {
+        // Skipped without the shared folder; with it, a missing report fails.
+        TARVEX_REQUIRE_SHARED(shared, c.path);
+        path = QString::fromStdString(shared.string());
     }
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
 
     CMainFrame frame;
     frame.show();

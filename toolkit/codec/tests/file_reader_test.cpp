@@ -15,6 +15,7 @@
 #include "testing/describe.h"
 #include "testing/dicom_bytes.h"
 #include "testing/test_dictionary.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ TEST_F(FileReaderTest, ArgumentChecksComeInOrder) {
 }
 
 TEST_F(FileReaderTest, WhatIsNotADicomFileIs1105AndLeavesTheHandleEmpty) {
-    const auto dir = std::filesystem::temp_directory_path();
-    EXPECT_EQ(DCM_ReadFile(dir.c_str(), &list_), 1105);
-    EXPECT_EQ(DCM_ReadFile((dir / "tarvex-no-such-file.dcm").c_str(), &list_), 1105);
+    const tarvex::testing::ScratchDir dir;
+    EXPECT_EQ(DCM_ReadFile(dir.str().c_str(), &list_), 1105);
+    EXPECT_EQ(DCM_ReadFile(dir.file("no-such-file.dcm").c_str(), &list_), 1105);
     EXPECT_EQ(ReadMemory(std::vector<uint8_t>(100, 0)), 1105);
     EXPECT_EQ(ReadMemory(std::vector<uint8_t>(131, 'A')), 1105);
     DataSet body(Form::ExplicitLE);
@@ -82,15 +83,11 @@ TEST_F(FileReaderTest, ReadsAFileFromDiskLikeFromMemory) {
     DataSet body(Form::Implicit);
     body.elem(0x0008, 0x0060, "CS", "SR").elem(0x0010, 0x0010, "PN", "Doe^Jane");
     const auto bytes = codec_testing::MakeFile("1.2.840.10008.1.2", body.bytes());
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tarvex-codec-test-" + std::to_string(::getpid()) + ".dcm");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    const tarvex::testing::ScratchDir dir;
+    const std::string path = dir.file("report.dcm");
+    tarvex::testing::put(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                bytes.size()));
     ASSERT_EQ(DCM_ReadFile(path.c_str(), &list_), 0);
-    std::filesystem::remove(path);
     EXPECT_EQ(list_.kind, DCM_KIND_ELEMLIST);
     const auto fromFile = Described();
     ASSERT_EQ(DCM_DestroyElemList(&list_), 0);
