@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,12 @@ bool convertReport(const fs::path& dicom, const std::string& xmlPath, DCMLookupC
     (void)DCM_DestroyElemList(&list);
     EXPECT_EQ(status, 0) << messages.data();
     return true;
+}
+
+RenderLimits corpusRenderLimits() {
+    RenderLimits limits;
+    limits.timeLimit = std::chrono::minutes(10);
+    return limits;
 }
 
 std::string testNameOf(const std::string& fileName) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dcm/dcm_api.h"
+#include "render/xslt_render.h"
 
 namespace tarvex::render::testing {
 
@@ -27,6 +28,10 @@ int unnamedLookup(int group, int element, VRCode* vr, char* name);
 // the toolkit does not read the file; a conversion that fails is a test failure.
 [[nodiscard]] bool convertReport(const std::filesystem::path& dicom, const std::string& xmlPath,
                                  DCMLookupCallback lookup);
+
+// Limits for rendering corpus reports in tests: the defaults, with time enough for the largest
+// dose report in a sanitizer build on a busy machine (these tests check content, not speed).
+[[nodiscard]] RenderLimits corpusRenderLimits();
 
 // gtest parameter name of a file name: letters and digits kept, everything else "_".
 [[nodiscard]] std::string testNameOf(const std::string& fileName);

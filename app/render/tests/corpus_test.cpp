@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using tarvex::render::renderXmlFile;
 using tarvex::render::testing::collapseSpace;
 using tarvex::render::testing::convertReport;
+using tarvex::render::testing::corpusRenderLimits;
 using tarvex::render::testing::corpusSrFiles;
 using tarvex::render::testing::corpusSrFolder;
 using tarvex::render::testing::parseHtml;
@@ -221,7 +222,7 @@ TEST_P(ConvertedCorpus, RendersEverythingTheOracleShows) {
     if (xml.empty()) {
         GTEST_SKIP() << "the toolkit does not read " << GetParam();
     }
-    const auto page = renderXmlFile(xml, RENDER_STYLESHEET);
+    const auto page = renderXmlFile(xml, RENDER_STYLESHEET, corpusRenderLimits());
     ASSERT_TRUE(page.ok) << page.errors;
     const auto parsed = parseHtml(page.html);
     ASSERT_TRUE(parsed.parsed);
@@ -285,8 +286,11 @@ TEST_P(ConvertedCorpus, RendersTheSameWithoutNames) {
     fs::rename(named, namedCopy);
     const std::string unnamed = convert(dicom, &unnamedLookup);
     ASSERT_FALSE(unnamed.empty());
-    const auto a = parseHtml(renderXmlFile(namedCopy.string(), RENDER_STYLESHEET).html).text;
-    const auto b = parseHtml(renderXmlFile(unnamed, RENDER_STYLESHEET).html).text;
+    const auto a =
+        parseHtml(renderXmlFile(namedCopy.string(), RENDER_STYLESHEET, corpusRenderLimits()).html)
+            .text;
+    const auto b =
+        parseHtml(renderXmlFile(unnamed, RENDER_STYLESHEET, corpusRenderLimits()).html).text;
     // Only the attribute list at the end shows dictionary names.
     const auto cut = [](const std::string& text) {
         return text.substr(0, text.find("All attributes"));

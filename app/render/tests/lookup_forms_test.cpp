@@ -23,7 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tarvex::render::RenderLimits;
 using tarvex::render::renderXmlFile;
 using tarvex::render::StylesheetParams;
 using namespace tarvex::render::testing;
@@ -33,7 +32,7 @@ const StylesheetParams kBundledNames{{"element-names", "bundled"}};
 
 std::string render(const std::string& xml, const std::string& xsl,
                    const StylesheetParams& params = {}) {
-    const auto page = renderXmlFile(xml, xsl, RenderLimits{}, params);
+    const auto page = renderXmlFile(xml, xsl, corpusRenderLimits(), params);
     EXPECT_TRUE(page.ok) << page.errors;
     return page.html;
 }
