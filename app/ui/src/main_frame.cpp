@@ -131,7 +131,8 @@ void CMainFrame::openRecentFile(int index) {
 void CMainFrame::onFileOpen() {
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open"), QString(),
-        tr("All Files (*);;DICOM files (*.dcm *.DCM *.dicom *.dic);;XML reports (*.xml)"));
+        tr("All Files (*);;DICOM files (*.dcm *.DCM *.dicom *.dic);;XML reports (*.xml);;"
+           "HTML reports (*.html *.htm)"));
     if (!path.isEmpty()) {
         openDocument(path);
     }
