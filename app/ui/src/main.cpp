@@ -23,6 +23,8 @@ using tarvex::ui::CommandLine;
 using tarvex::ui::CTarvexView;
 
 constexpr int kPageTimeoutMs = 120'000;
+// Laying out a report of hundreds of pages takes minutes on a busy machine.
+constexpr int kPaperTimeoutMs = 30 * 60'000;
 
 void complain(const QString& text) {
     std::fprintf(stderr, "tarvex: %s\n", text.toLocal8Bit().constData());
@@ -31,7 +33,7 @@ void complain(const QString& text) {
 // Runs the event loop until done() is called or the time runs out; true when done in time.
 // start(done, context) makes its connections with context, which ends them on return.
 template <typename Start>
-bool runUntilDone(Start start) {
+bool runUntilDone(Start start, int timeoutMs = kPageTimeoutMs) {
     QEventLoop loop;
     bool finished = false;
     QTimer timeout;
@@ -45,7 +47,7 @@ bool runUntilDone(Start start) {
         },
         &context);
     if (!finished) {
-        timeout.start(kPageTimeoutMs);
+        timeout.start(timeoutMs);
         loop.exec();
     }
     return finished;
@@ -87,7 +89,7 @@ int runBatch(CMainFrame& frame, const CommandLine& line) {
                 error = QStringLiteral("nothing to export");
                 done();
             }
-        });
+        }, kPaperTimeoutMs);
         if (!pdfInTime || !error.isEmpty()) {
             complain(QCoreApplication::translate("tarvex", "%1: the PDF file could not be written")
                          .arg(line.pdfPath) +
@@ -114,7 +116,7 @@ int runBatch(CMainFrame& frame, const CommandLine& line) {
             error = QStringLiteral("nothing to print");
             done();
         }
-    });
+    }, kPaperTimeoutMs);
     if (!printInTime || !error.isEmpty()) {
         complain(QCoreApplication::translate("tarvex", "%1: printing failed").arg(line.file) +
                  (error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)));
