@@ -61,4 +61,27 @@ inline PdfText readPdfText(const QString& path) {
     return result;
 }
 
+// The whole text in the order it was drawn (pdftotext -raw), ligatures spelt out; empty when
+// pdftotext fails.
+inline QString readPdfRawText(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                   QStringLiteral("-")});
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return {};
+    }
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const std::pair<QChar, const char*> ligatures[] = {{QChar(0xFB00), "ff"},
+                                                       {QChar(0xFB01), "fi"},
+                                                       {QChar(0xFB02), "fl"},
+                                                       {QChar(0xFB03), "ffi"},
+                                                       {QChar(0xFB04), "ffl"}};
+    for (const auto& [glyph, letters] : ligatures) {
+        text.replace(glyph, QLatin1String(letters));
+    }
+    return text.simplified();
+}
+
 }  // namespace tarvex::testing
