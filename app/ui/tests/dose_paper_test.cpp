@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -98,19 +99,23 @@ TEST_P(DosePaper, PdfHoldsEveryValueInReadableTypeWithHeaderAndPageNumbers) {
     EXPECT_GE(smallest, 8.0) << "\"" << smallestWord.toStdString() << "\" is " << smallest
                              << " pt high";
 
-    const QString text = oracle::readPdfRawText(pdf);
+    // Long values wrap wherever the line ends: compare without any white space.
+    const auto squeezed = [](QString t) {
+        return t.remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    const QString text = squeezed(oracle::readPdfRawText(pdf));
     std::vector<std::string> missing;
     std::size_t checked = 0;
     for (const oracle::OracleItem& item : oracle::parseDump(listing.dump)) {
         for (const std::string* value : {&item.conceptName, &item.value}) {
             const QString wanted =
-                QString::fromStdString(oracle::unescapeLineBreaks(*value)).simplified();
+                squeezed(QString::fromStdString(oracle::unescapeLineBreaks(*value)));
             if (wanted.isEmpty() || (listing.asciiOnly && !oracle::isAscii(*value))) {
                 continue;
             }
             ++checked;
             if (!text.contains(wanted)) {
-                missing.push_back(item.valueType + " " + wanted.toStdString());
+                missing.push_back(item.valueType + " " + *value);
             }
         }
     }

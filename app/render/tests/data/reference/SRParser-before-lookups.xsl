@@ -631,8 +631,11 @@
           <xsl:with-param name="depth" select="$depth"/>
         </xsl:call-template>
       </xsl:if>
+      <!-- a CONTINUOUS container reads as prose when it is mostly text; one that only lists
+           measurements or codes stays a list, each value with its name -->
+      <xsl:variable name="prose" select="$continuous and 2 * count($kids[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'TEXT']) &gt;= count($kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) != 'HAS CONCEPT MOD'])"/>
       <xsl:choose>
-        <xsl:when test="$continuous">
+        <xsl:when test="$prose">
           <xsl:call-template name="narrative">
             <xsl:with-param name="kids" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) != 'HAS CONCEPT MOD' and not($depth = 0 and normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS OBS CONTEXT')]"/>
             <xsl:with-param name="path" select="$path"/>
@@ -2119,6 +2122,10 @@ html.paper table.events th, html.paper table.events td { padding: 1px 3px; }
 html.paper table.events th { min-width: 0; }
 html.paper th { overflow-wrap: normal; word-break: normal; hyphens: manual; }
 html.paper td { overflow-wrap: break-word; }
+/* a long word (a UID, an XML fragment) breaks rather than make the browser shrink the page */
+html.paper .item, html.paper .text, html.paper .prose, html.paper dd, html.paper li,
+html.paper summary, html.paper h2, html.paper h3, html.paper h4, html.paper h5,
+html.paper h6 { overflow-wrap: anywhere; }
 html.paper .rel, html.paper .code, html.paper .muted, html.paper .uid, html.paper .coords,
 html.paper .th-unit, html.paper .item-no, html.paper .badge, html.paper .observed,
 html.paper .doc-header h3, html.paper .footer, html.paper .run-name,
