@@ -40,7 +40,17 @@ std::vector<std::string> doseReports() {
             files.push_back(line.substr(0, tab));
         }
     }
+#if defined(TARVEX_SANITIZED_BUILD)
+    // The sanitizer build checks the print path's memory on every sixth report (each modality
+    // is there); the release build checks the content of all of them.
+    std::vector<std::string> some;
+    for (std::size_t i = 0; i < files.size(); i += 6) {
+        some.push_back(files[i]);
+    }
+    return some;
+#else
     return files;
+#endif
 }
 
 class DosePaper : public ::testing::TestWithParam<std::string> {

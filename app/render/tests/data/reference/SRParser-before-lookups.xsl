@@ -2122,6 +2122,8 @@ html.paper table.events th, html.paper table.events td { padding: 1px 3px; }
 html.paper table.events th { min-width: 0; }
 html.paper th { overflow-wrap: normal; word-break: normal; hyphens: manual; }
 html.paper td { overflow-wrap: break-word; }
+/* several values of one number wrap between values */
+html.paper .item .number { white-space: normal; }
 /* a long word (a UID, an XML fragment) breaks rather than make the browser shrink the page */
 html.paper .item, html.paper .text, html.paper .prose, html.paper dd, html.paper li,
 html.paper summary, html.paper h2, html.paper h3, html.paper h4, html.paper h5,
