@@ -62,6 +62,9 @@ void padToLayout(DecodedSamples& out, uint32_t width, uint32_t height, const Fra
                               DecodedSamples& out, std::string& error);
 [[nodiscard]] bool decodeJpegLossless(std::span<const uint8_t> frame, const FrameLayout& layout,
                                       DecodedSamples& out, std::string& error);
+// Sequential Huffman JPEG at 12 bits per sample (our own; libjpeg-turbo here reads 8 bits).
+[[nodiscard]] bool decodeJpegSequential(std::span<const uint8_t> frame, const FrameLayout& layout,
+                                        DecodedSamples& out, std::string& error);
 [[nodiscard]] bool decodeJpegDct(std::span<const uint8_t> frame, const FrameLayout& layout,
                                  DecodedSamples& out, std::string& error);
 [[nodiscard]] bool decodeJpegLs(std::span<const uint8_t> frame, const FrameLayout& layout,

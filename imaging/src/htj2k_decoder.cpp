@@ -1,6 +1,7 @@
 // High-Throughput JPEG 2000 through OpenJPH. OpenJPH reports errors by calling a
 // process-wide handler: ours turns them into an exception carrying the text, and
 // its warnings and notes are kept off the terminal.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -110,9 +111,15 @@ bool decodeHtj2k(std::span<const uint8_t> frame, const FrameLayout& layout, Deco
                     error = "the HTJ2K decoder delivered an incomplete frame";
                     return false;
                 }
+                // Lossy data can overshoot its range by a little: clamp, as OpenJPEG does.
+                const uint32_t depth = siz.get_bit_depth(component);
+                const bool isSigned = siz.is_signed(component);
+                const int32_t low = isSigned ? -(int32_t{1} << (depth - 1)) : 0;
+                const int32_t high = isSigned ? (int32_t{1} << (depth - 1)) - 1
+                                              : (int32_t{1} << depth) - 1;
                 int32_t* dest = out.values.data() + std::size_t{y} * width * components + component;
                 for (uint32_t x = 0; x < width; ++x) {
-                    dest[std::size_t{x} * components] = line->i32[x];
+                    dest[std::size_t{x} * components] = std::clamp(line->i32[x], low, high);
                 }
             }
         }

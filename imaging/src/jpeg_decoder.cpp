@@ -1,5 +1,7 @@
 // The JPEG family: the frame's own SOF marker decides which decoder reads it, so a
 // frame filed under the wrong JPEG transfer syntax still decodes.
+#include <cstdio>
+
 #include "codec.h"
 #include "jpeg_markers.h"
 
@@ -27,14 +29,19 @@ bool decodeJpeg(std::span<const uint8_t> frame, const FrameLayout& layout, Decod
         if (header.precision == 8) {
             return decodeJpegDct(frame, layout, out, error);
         }
-        error = std::to_string(header.precision) +
-                "-bit lossy JPEG cannot be decoded: the JPEG library on this system reads 8-bit "
-                "samples only";
+        if (header.precision == 12 && header.marker != jpeg::kSof2 && header.marker < 0xC9) {
+            return decodeJpegSequential(frame, layout, out, error);
+        }
+        error = std::to_string(header.precision) + "-bit " +
+                (header.marker == jpeg::kSof2 ? "progressive" : "arithmetic-coded") +
+                " JPEG cannot be decoded";
         return false;
-    default:
-        error = "this JPEG process (SOF marker 0x" + std::to_string(header.marker) +
-                ") is not supported";
+    default: {
+        char marker[8];
+        std::snprintf(marker, sizeof marker, "%02X", header.marker);
+        error = std::string("this JPEG process (SOF marker FF") + marker + ") is not supported";
         return false;
+    }
     }
 }
 
