@@ -40,7 +40,8 @@ import pydicom
 from pydicom.dataset import Dataset, FileMetaDataset
 from pydicom.encaps import encapsulate, generate_pixel_data_frame
 from pydicom.pixel_data_handlers import numpy_handler, rle_handler, gdcm_handler
-from pydicom.pixel_data_handlers.util import (apply_color_lut, apply_windowing,
+from pydicom.pixel_data_handlers.util import (apply_color_lut, apply_modality_lut,
+                                              apply_windowing,
                                               convert_color_space)
 from pydicom.uid import (ExplicitVRBigEndian, ExplicitVRLittleEndian, RLELossless,
                          generate_uid)
@@ -74,7 +75,7 @@ def fnv1a64(data):
     return "%016x" % value
 
 
-def grid(frame, n):
+def grid(frame, n, as_float=False):
     """frame: rows x cols (x samples) array; the n x n grid, samples interleaved."""
     rows, cols = frame.shape[:2]
     values = []
@@ -82,8 +83,9 @@ def grid(frame, n):
         y = (2 * i + 1) * rows // (2 * n)
         for j in range(n):
             x = (2 * j + 1) * cols // (2 * n)
-            values.extend(int(v) for v in np.atleast_1d(frame[y, x]))
-    return ",".join(str(v) for v in values)
+            cell = np.atleast_1d(frame[y, x])
+            values.extend(repr(float(v)) if as_float else str(int(v)) for v in cell)
+    return ",".join(values)
 
 
 def read(path):
@@ -335,11 +337,20 @@ def write_rows(stored_out, display_out, name, path, work, frames=None, display=T
 
 # ------------------------------------------------------------------ fixtures
 
+UID_COUNTER = [0]
+
+
+def next_uid():
+    """UIDs that stay the same from one run of this script to the next."""
+    UID_COUNTER[0] += 1
+    return generate_uid(entropy_srcs=["tarvex imaging fixture", str(UID_COUNTER[0])])
+
+
 def base_image(rows, cols, photometric="MONOCHROME2", samples=1, bits=8, stored=None,
                signed=False, syntax=ExplicitVRLittleEndian):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
-    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.MediaStorageSOPInstanceUID = next_uid()
     meta.TransferSyntaxUID = syntax
     ds = Dataset()
     ds.file_meta = meta
@@ -509,7 +520,68 @@ def make_display_fixtures():
         face.add_new(tag_data, "OW", struct.pack("<%dH" % len(words), *words))
     save(face, "palette_segmented.dcm")
     made.append("palette_segmented.dcm")
+
+    # The same pixels under each inversion rule: MONOCHROME1 alone, MONOCHROME1 with an
+    # IDENTITY Presentation LUT Shape, MONOCHROME2 with INVERSE.
+    pixels = ramp(12, 16, 4095, 50).astype("<u2").tobytes()
+    for name, photometric, shape in (("display_mono2.dcm", "MONOCHROME2", None),
+                                     ("display_mono1.dcm", "MONOCHROME1", None),
+                                     ("display_mono1_identity.dcm", "MONOCHROME1", "IDENTITY"),
+                                     ("display_mono2_inverse.dcm", "MONOCHROME2", "INVERSE")):
+        image = base_image(12, 16, photometric=photometric, bits=16, stored=12)
+        image.PixelData = pixels
+        if shape is not None:
+            image.PresentationLUTShape = shape
+        save(image, name)
+
+    # An enhanced multi-frame image: a rescale shared by all frames, a window per frame,
+    # and a top-level window that the per-frame ones override.
+    enhanced = base_image(8, 10, bits=16, stored=12)
+    enhanced.NumberOfFrames = 2
+    enhanced.PixelData = ramp(16, 10, 4095, 51).astype("<u2").tobytes()
+    enhanced.WindowCenter = 5
+    enhanced.WindowWidth = 5
+    transform = Dataset()
+    transform.RescaleSlope = 2
+    transform.RescaleIntercept = -100
+    transform.RescaleType = "US"
+    shared = Dataset()
+    shared.PixelValueTransformationSequence = [transform]
+    enhanced.SharedFunctionalGroupsSequence = [shared]
+    frames = []
+    for center, width, function in ((1000, 400, "LINEAR"), (2000, 1000, "SIGMOID")):
+        voi = Dataset()
+        voi.WindowCenter = center
+        voi.WindowWidth = width
+        voi.VOILUTFunction = function
+        item = Dataset()
+        item.FrameVOILUTSequence = [voi]
+        frames.append(item)
+    enhanced.PerFrameFunctionalGroupsSequence = frames
+    save(enhanced, "enhanced_per_frame_windows.dcm")
     return made
+
+
+def write_modality(path, corpus, fixtures):
+    """Modality values (pydicom's apply_modality_lut) of every grayscale image's first frame."""
+    with open(path, "w") as out:
+        out.write("# file\trows\tcolumns\ttolerance\tgrid %dx%d of apply_modality_lut\n"
+                  % (STORED_GRID, STORED_GRID))
+        for name, source in corpus + fixtures:
+            ds = read(source)
+            if str(ds.PhotometricInterpretation) not in ("MONOCHROME1", "MONOCHROME2"):
+                continue
+            work = tempfile.mkdtemp(prefix="tarvex-modality-")
+            try:
+                stored, tolerance, _ = expected_stored(source, work)
+            finally:
+                shutil.rmtree(work)
+            values = apply_modality_lut(stored[0], ds)
+            slope = float(getattr(ds, "RescaleSlope", 1) or 1)
+            tolerance = tolerance * abs(slope) + 1e-3
+            cells = grid(np.asarray(values, dtype=np.float64), STORED_GRID, as_float=True)
+            out.write("%s\t%d\t%d\t%r\t%s\n" % (name, values.shape[0], values.shape[1],
+                                                 tolerance, cells))
 
 
 def make_bad_fixtures():
@@ -651,6 +723,11 @@ def main():
                 write_rows(stored_out, display_out, "fixtures/" + name,
                            os.path.join(FIXTURES, name), work)
         write_windows(os.path.join(DATA, "windows.tsv"))
+        corpus_files = [(name, os.path.join(corpus, name)) for name in sorted(os.listdir(corpus))
+                        if name.endswith(".dcm")]
+        fixture_files = [("fixtures/" + name, os.path.join(FIXTURES, name)) for name in fixtures
+                         if not name.startswith("src_")]
+        write_modality(os.path.join(DATA, "modality.tsv"), corpus_files, fixture_files)
         for name in os.listdir(FIXTURES):
             if name.startswith("src_"):
                 os.remove(os.path.join(FIXTURES, name))
