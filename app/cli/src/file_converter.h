@@ -10,6 +10,7 @@ namespace tarvex::cli {
 struct ConvertSettings {
     bool xml = false;
     bool html = false;
+    bool png = false;  // every frame of an image as PNG
     std::string stylesheet;  // used for --html
 };
 
@@ -30,6 +31,8 @@ public:
     [[nodiscard]] FileOutcome convert(const Job& job);
 
 private:
+    // The XML report and/or the rendered page.
+    [[nodiscard]] FileOutcome convertReport(const Job& job);
     [[nodiscard]] bool workFolder(std::string& folder, std::string& error);
 
     ConvertSettings m_settings;
