@@ -1,5 +1,6 @@
 // Decodes every frame of one image file (the stored values, or with --render the 8-bit
-// display frames) and prints one line per frame with a checksum. A whole-command
+// display frames) and prints one line per frame with a checksum (--quiet: nothing, and no
+// checksum is computed). A whole-command
 // benchmark subject for image_bench.sh, beside DCMTK's dcm2pnm and GDCM's gdcmconv --raw.
 //
 // Usage: decode_frames [--render] [--quiet] FILE
@@ -59,12 +60,12 @@ int main(int argc, char** argv) {
         uint64_t hash = 0;
         if (render) {
             DisplayFrame frame;
-            if (opened.image->renderFrame(f, frame, error)) {
+            if (opened.image->renderFrame(f, frame, error) && !quiet) {
                 hash = fnv1a(frame.pixels.data(), frame.pixels.size());
             }
         } else {
             StoredFrame frame;
-            if (opened.image->decodeFrame(f, frame, error)) {
+            if (opened.image->decodeFrame(f, frame, error) && !quiet) {
                 hash = fnv1a(frame.values.data(), frame.values.size() * sizeof(int32_t));
             }
         }
