@@ -54,8 +54,8 @@ bool FragmentFrames::fromExtendedTable(const Element& pixelData, const DataSet& 
                                        uint32_t frames) {
     std::optional<Element> table = dataSet.find(kExtendedOffsetTable);
     std::optional<Element> lengths = dataSet.find(kExtendedOffsetTableLengths);
-    if (!table || !lengths || table->bytes().size() != uint64_t{frames} * 8 ||
-        lengths->bytes().size() != uint64_t{frames} * 8) {
+    if (!table || !lengths || table->bytes().size() < uint64_t{frames} * 8 ||
+        lengths->bytes().size() != table->bytes().size()) {
         return false;
     }
     std::vector<FragmentRange> ranges(frames);
@@ -110,22 +110,27 @@ void FragmentFrames::fromScan(const Element& pixelData, uint32_t frames, Encodin
     for (std::size_t f = 0; f < starts.size(); ++f) {
         m_ranges[f] = {starts[f], f + 1 < starts.size() ? starts[f + 1] : count};
     }
-    if (starts.size() < frames) {
-        m_problem = "only " + std::to_string(starts.size()) + " of " + std::to_string(frames) +
-                    " frames were found in the " + std::to_string(count - 1) +
-                    " fragments of the pixel data";
-    }
 }
 
-void FragmentFrames::build(const Element& pixelData, const DataSet& dataSet, uint32_t frames,
+uint32_t FragmentFrames::available() const noexcept {
+    uint32_t found = 0;
+    while (found < m_ranges.size() && m_ranges[found].end > m_ranges[found].first) {
+        ++found;
+    }
+    return found;
+}
+
+void FragmentFrames::build(const Element& pixelData, const DataSet& dataSet, uint32_t declared,
                            Encoding encoding) {
-    m_ranges.assign(frames, {});
+    m_ranges.clear();
     m_problem.clear();
     const uint32_t count = static_cast<uint32_t>(pixelData.fragmentCount());
     if (count < 2) {
         m_problem = "the encapsulated pixel data holds no fragments";
         return;
     }
+    const uint32_t frames = std::min(declared, count - 1);
+    m_ranges.assign(frames, {});
     m_starts.assign(count, 0);
     uint64_t position = 0;
     for (uint32_t i = 1; i < count; ++i) {
@@ -135,11 +140,11 @@ void FragmentFrames::build(const Element& pixelData, const DataSet& dataSet, uin
     if (fromExtendedTable(pixelData, dataSet, frames) || fromBasicTable(pixelData, frames)) {
         return;
     }
-    if (frames == 1) {
+    if (declared == 1) {
         m_ranges[0] = {1, count};
         return;
     }
-    if (count - 1 == frames) {
+    if (count - 1 == declared) {
         for (uint32_t f = 0; f < frames; ++f) {
             m_ranges[f] = {f + 1, f + 2};
         }

@@ -24,10 +24,13 @@ struct FragmentRange {
 
 class FragmentFrames {
 public:
-    // Builds the frame table. Frames that cannot be found get an empty range;
-    // frameError() then names the reason.
+    // Builds the frame table. Every frame needs a fragment of its own, so no more frames
+    // are looked for than there are fragments; frames that cannot be found get an empty
+    // range, and problem() names the reason.
     void build(const Element& pixelData, const DataSet& dataSet, uint32_t frames,
                Encoding encoding);
+    // How many frames, from the first, were found.
+    [[nodiscard]] uint32_t available() const noexcept;
 
     [[nodiscard]] bool found(uint32_t frame) const noexcept {
         return frame < m_ranges.size() && m_ranges[frame].end > m_ranges[frame].first;

@@ -76,6 +76,10 @@ uint32_t Image::frameCount() const noexcept {
     return m_data->info().frames;
 }
 
+uint32_t Image::availableFrames() const noexcept {
+    return m_data->availableFrames();
+}
+
 // The decoders report bad data by result; memory running out is the one exception
 // that can reach here, and it fails the frame like any other problem.
 template <typename Body>

@@ -1,5 +1,7 @@
 #include "image_data.h"
 
+#include <algorithm>
+
 #include "color.h"
 #include "dcm/core/vr.h"
 #include "stored_values.h"
@@ -265,6 +267,18 @@ bool ImageData::open(std::string& error) {
                             : (m_pixelData->vr() == dcm::vr::OB ? 1 : 2);
     if (m_pixelData->isEncapsulated()) {
         m_fragments.build(*m_pixelData, *m_dataSet, m_info.frames, m_info.encoding);
+        m_available = m_fragments.available();
+    } else {
+        // 4:2:2 data keeps two samples per pixel. Frames are at most a few GiB of bits and
+        // the value at most 4 GiB, so none of this overflows.
+        const bool halfChroma = m_info.samplesPerPixel == 3 &&
+                                (m_info.color == ColorModel::YbrFull422 ||
+                                 m_info.color == ColorModel::YbrPartial422);
+        m_frameBits = (halfChroma ? m_layout.pixels() * 2 : m_layout.sampleCount()) *
+                      m_info.bitsAllocated;
+        const uint64_t dataBits = uint64_t{m_pixelData->bytes().size()} * 8;
+        m_available = static_cast<uint32_t>(
+            std::min<uint64_t>(m_info.frames, (dataBits + m_frameBits - 1) / m_frameBits));
     }
     readPipeline();
     return true;
@@ -308,8 +322,7 @@ std::optional<Window> ImageData::window(uint32_t index) const {
 bool ImageData::frameBytes(uint32_t index, std::span<const uint8_t>& bytes,
                            std::vector<uint8_t>& joined, std::string& error) const {
     if (!m_fragments.found(index)) {
-        error = m_fragments.problem().empty() ? "the frame is not in the pixel data"
-                                              : m_fragments.problem();
+        error = "the frame is not in the pixel data";
         return false;
     }
     const FragmentRange range = m_fragments.range(index);
@@ -336,15 +349,20 @@ bool ImageData::decode(uint32_t index, StoredFrame& out, std::string& error) con
                 frameCountText(m_info.frames) + ")";
         return false;
     }
+    if (index >= m_available) {
+        error = "frame " + std::to_string(index + 1) + " is missing: the pixel data holds " +
+                (m_available == 0 ? std::string("none") : "only " + std::to_string(m_available)) +
+                " of the " + frameCountText(m_info.frames);
+        if (!m_fragments.problem().empty()) {
+            error = m_fragments.problem();
+        }
+        return false;
+    }
     DecodedSamples samples;
     bool decoded = false;
-    if (m_info.encoding == Encoding::Native && !m_pixelData->isEncapsulated()) {
-        const bool halfChroma = m_info.samplesPerPixel == 3 &&
-                                (m_info.color == ColorModel::YbrFull422 ||
-                                 m_info.color == ColorModel::YbrPartial422);
-        const uint64_t storedSamples = halfChroma ? m_layout.pixels() * 2 : m_layout.sampleCount();
-        const uint64_t bitOffset = uint64_t{index} * storedSamples * m_info.bitsAllocated;
-        decoded = decodeNative(m_pixelData->bytes(), bitOffset, m_layout, samples, error);
+    if (!m_pixelData->isEncapsulated()) {
+        decoded = decodeNative(m_pixelData->bytes(), uint64_t{index} * m_frameBits, m_layout,
+                               samples, error);
     } else {
         std::span<const uint8_t> bytes;
         std::vector<uint8_t> joined;

@@ -37,6 +37,7 @@ public:
     [[nodiscard]] bool open(std::string& error);
 
     [[nodiscard]] const ImageInfo& info() const noexcept { return m_info; }
+    [[nodiscard]] uint32_t availableFrames() const noexcept { return m_available; }
     [[nodiscard]] bool decode(uint32_t index, StoredFrame& out, std::string& error) const;
     [[nodiscard]] bool modality(uint32_t index, ModalityFrame& out, std::string& error) const;
     [[nodiscard]] bool render(uint32_t index, DisplayFrame& out, std::string& error) const;
@@ -66,6 +67,8 @@ private:
     ImageInfo m_info;
     FrameLayout m_layout;
     FragmentFrames m_fragments;
+    uint32_t m_available = 0;  // frames the pixel data holds, from the first
+    uint64_t m_frameBits = 0;  // native data: bits of one frame
 
     std::optional<Lut> m_modalityLut;
     std::optional<Lut> m_voiLut;

@@ -31,7 +31,10 @@ constexpr BadCase kBadCases[] = {
     {"bad_rle_segment_count.dcm", "", 1, "the RLE header names 3 segments; the image needs 2", ""},
     {"bad_jpeg_lossless_truncated.dcm", "", 1, "the JPEG data ends before the image does", ""},
     {"bad_jpeg_baseline_truncated.dcm", "", 1, "the JPEG data is corrupt", ""},
-    {"bad_native_last_frame_missing.dcm", "", 3, "the frame is short", ""},
+    {"bad_native_last_frame_missing.dcm", "", 3,
+     "frame 3 is missing: the pixel data holds only 2 of the 3 frames", ""},
+    {"bad_native_last_frame_short.dcm", "", 3,
+     "the frame is short: pixel data ends 120 bytes before the frame does", ""},
     {"bad_palette_too_few_entries.dcm", "", 0, "",
      "the red palette has 100 entries; its descriptor says 200"},
     {"bad_frame_over_memory_budget.dcm", "more than the budget of 1024 MiB", 0, "", ""},
@@ -79,6 +82,19 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BadImage, ::testing::ValuesIn(kBadCases),
                              std::string name = param.param.file;
                              return name.substr(0, name.size() - 4);
                          });
+
+TEST(BadImage, FramesClaimedPastTheDataAreMissingNotAllocated) {
+    Image::Opened opened = Image::openFile(
+        (dataFolder() / "fixtures" / "bad_number_of_frames_past_the_data.dcm").string());
+    ASSERT_NE(opened.image, nullptr) << opened.error;
+    EXPECT_EQ(opened.image->frameCount(), 2147483647u);
+    EXPECT_EQ(opened.image->availableFrames(), 1u);
+    StoredFrame frame;
+    std::string error;
+    EXPECT_TRUE(opened.image->decodeFrame(0, frame, error)) << error;
+    EXPECT_FALSE(opened.image->decodeFrame(2147483646, frame, error));
+    EXPECT_EQ(error, "frame 2147483647 is missing: the pixel data holds only 1 of the 2147483647 frames");
+}
 
 TEST(BadImage, FramePastTheEndIsRefused) {
     Image::Opened opened =

@@ -647,6 +647,18 @@ def make_bad_fixtures():
     save(short, "bad_native_last_frame_missing.dcm")
     made.append("bad_native_last_frame_missing.dcm")
 
+    cut = base_image(10, 12, bits=16)
+    cut.NumberOfFrames = 3
+    cut.PixelData = ramp(25, 12, 65535, 42).astype("<u2").tobytes()
+    save(cut, "bad_native_last_frame_short.dcm")
+    made.append("bad_native_last_frame_short.dcm")
+
+    many = base_image(10, 12)
+    many.NumberOfFrames = 2147483647
+    many.PixelData = ramp(10, 12, 255, 43).astype(np.uint8).tobytes()
+    save(many, "bad_number_of_frames_past_the_data.dcm")
+    made.append("bad_number_of_frames_past_the_data.dcm")
+
     frames = base_image(10, 12)
     frames.NumberOfFrames = "-4"
     frames.PixelData = b"\0" * 120

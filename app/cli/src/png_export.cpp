@@ -56,18 +56,31 @@ PngOutcome exportPngs(const std::string& input, const std::string& outputStem) {
     if (!opened.image) {
         return {false, opened.error};
     }
-    const uint32_t frames = opened.image->frameCount();
+    const imaging::Image& image = *opened.image;
+    const uint32_t frames = image.frameCount();
+    const uint32_t available = image.availableFrames();
     std::string firstProblem;
-    uint32_t failed = 0;
+    uint64_t failed = 0;
     imaging::DisplayFrame shown;
-    for (uint32_t f = 0; f < frames; ++f) {
+    for (uint32_t f = 0; f < available; ++f) {
         std::string error;
-        if (!opened.image->renderFrame(f, shown, error) ||
+        if (!image.renderFrame(f, shown, error) ||
             !writePng(outputStem + frameSuffix(f, frames), shown, error)) {
             if (failed++ == 0) {
                 firstProblem = frames == 1 ? error : "frame " + std::to_string(f + 1) + ": " + error;
             }
         }
+    }
+    if (available < frames) {
+        // Frames past the data are reported together, not tried one by one: a damaged
+        // Number of Frames can claim two billion of them. The message names the first.
+        std::string error;
+        imaging::StoredFrame unused;
+        (void)image.decodeFrame(available, unused, error);
+        if (failed == 0) {
+            firstProblem = error;
+        }
+        failed += frames - available;
     }
     if (failed == 0) {
         return {true, {}};

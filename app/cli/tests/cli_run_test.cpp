@@ -270,7 +270,8 @@ void expectPicture(const fs::path& png, const fs::path& source, uint32_t frame) 
 TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
     fs::create_directories(m_dir / "in");
     for (const char* name : {"native_rgb_planar.dcm", "rle_three_frames.dcm",
-                             "bad_native_last_frame_missing.dcm"}) {
+                             "bad_native_last_frame_missing.dcm",
+                             "bad_number_of_frames_past_the_data.dcm"}) {
         fs::copy_file(kImageFixtures / name, m_dir / "in" / name);
     }
     fs::copy_file(kSample, m_dir / "in" / "report.dcm");
@@ -280,7 +281,7 @@ TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find(path("in/bad_native_last_frame_missing.dcm") +
-                           ": frame 3: the frame is short"),
+                           ": frame 3 is missing: the pixel data holds only 2 of the 3 frames\n"),
               std::string::npos)
         << run.err;
 
@@ -294,6 +295,13 @@ TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
     // The broken series keeps the frames that decode.
     EXPECT_TRUE(fs::exists(m_dir / "out" / "bad_native_last_frame_missing.dcm.0002.png"));
     EXPECT_FALSE(fs::exists(m_dir / "out" / "bad_native_last_frame_missing.dcm.0003.png"));
+    // Two billion frames claimed, one present: one picture, one line, no long loop.
+    EXPECT_NE(run.err.find(path("in/bad_number_of_frames_past_the_data.dcm") +
+                           ": frame 2 is missing: the pixel data holds only 1 of the 2147483647 "
+                           "frames (2147483646 of 2147483647 frames failed)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(m_dir / "out" / "bad_number_of_frames_past_the_data.dcm.0001.png"));
     EXPECT_FALSE(fs::exists(m_dir / "out" / "report.dcm.png"));
     EXPECT_FALSE(fs::exists(m_dir / "out" / "report.dcm.html"));
     for (const auto& entry : fs::directory_iterator(m_dir / "out")) {

@@ -132,6 +132,9 @@ public:
 
     [[nodiscard]] const ImageInfo& info() const noexcept;
     [[nodiscard]] uint32_t frameCount() const noexcept;
+    // Frames, from the first, that the pixel data holds (the last may still be short);
+    // the frames after them, up to frameCount(), are missing from the file.
+    [[nodiscard]] uint32_t availableFrames() const noexcept;
 
     // index is 0-based. Each returns false with error set when that frame cannot be had.
     [[nodiscard]] bool decodeFrame(uint32_t index, StoredFrame& out, std::string& error) const;
