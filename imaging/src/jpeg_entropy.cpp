@@ -21,6 +21,9 @@ bool HuffmanTable::build(const uint8_t (&counts)[16], std::span<const uint8_t> v
         const int count = counts[length - 1];
         m_valueOffset[length] = index - code;
         for (int i = 0; i < count; ++i, ++code, ++index) {
+            if (code >= (1 << length)) {
+                return false;  // more codes than the length can hold
+            }
             if (length <= kLookBits) {
                 const int spread = kLookBits - length;
                 for (int fill = 0; fill < (1 << spread); ++fill) {
@@ -31,9 +34,6 @@ bool HuffmanTable::build(const uint8_t (&counts)[16], std::span<const uint8_t> v
             }
         }
         m_maxCode[length] = count > 0 ? code - 1 : -1;
-        if (code > (1 << length)) {
-            return false;  // more codes than the length can hold
-        }
         code <<= 1;
     }
     m_maxCode[17] = 0x7FFFFFFF;
