@@ -496,9 +496,52 @@ def make_fixtures(work):
     run("dcmcrle", source_series, os.path.join(FIXTURES, "rle_three_frames.dcm"))
     made.append("rle_three_frames.dcm")
 
+    # JPEG 2000 with the irreversible colour transform (YBR_ICT): OpenJPEG's encoder.
+    ppm = os.path.join(work, "rgb.ppm")
+    with open(ppm, "wb") as f:
+        f.write(b"P6\n41 30\n255\n" + np.stack(channels, axis=-1).astype(np.uint8).tobytes())
+    codestream = os.path.join(work, "rgb.j2k")
+    run("opj_compress", "-i", ppm, "-o", codestream, "-I", "-mct", "1", "-r", "8", "-n", "3")
+    ict = base_image(30, 41, photometric="YBR_ICT", samples=3,
+                     syntax="1.2.840.10008.1.2.4.91")
+    with open(codestream, "rb") as f:
+        ict.PixelData = encapsulate([f.read()])
+    ict["PixelData"].is_undefined_length = True
+    save(ict, "j2k_ybr_ict.dcm")
+    made.append("j2k_ybr_ict.dcm")
+
     for name in ("src_gray12.dcm", "src_signed16.dcm", "src_rgb.dcm", "src_series.dcm"):
         made.append(name)
     return made
+
+
+def make_extended_offset_table():
+    """Three native frames, each split over two fragments, found only through the Extended
+    Offset Table (scanning cannot tell where an uncompressed frame starts). Returns the
+    file name and the frames put in, which are its expected stored values."""
+    frames = [ramp(6, 10, 65535, 60 + n).astype("<u2") for n in range(3)]
+    image = base_image(6, 10, bits=16, syntax="1.2.840.10008.1.2.1.98")
+    image.NumberOfFrames = 3
+    pieces = []
+    for frame in frames:
+        data = frame.tobytes()
+        pieces += [data[:40], data[40:]]
+    items = b""
+    offsets = []
+    position = 0
+    for n, piece in enumerate(pieces):
+        if n % 2 == 0:
+            offsets.append(position)
+        items += b"\xfe\xff\x00\xe0" + struct.pack("<I", len(piece)) + piece
+        position += 8 + len(piece)
+    image.PixelData = (b"\xfe\xff\x00\xe0\0\0\0\0" + items + b"\xfe\xff\xdd\xe0\0\0\0\0")
+    image["PixelData"].VR = "OB"
+    image["PixelData"].is_undefined_length = True
+    image.add_new(0x7FE00001, "OV", struct.pack("<3Q", *offsets))
+    image.add_new(0x7FE00002, "OV", struct.pack("<3Q", *[f.nbytes for f in frames]))
+    name = "native_encapsulated_extended_offset_table.dcm"
+    save(image, name)
+    return name, [f.astype(np.int64) for f in frames]
 
 
 def make_display_fixtures():
@@ -734,6 +777,12 @@ def main():
                     continue
                 write_rows(stored_out, display_out, "fixtures/" + name,
                            os.path.join(FIXTURES, name), work)
+            name, frames = make_extended_offset_table()
+            for n, frame in enumerate(frames):
+                stored_out.write("\t".join([
+                    "fixtures/" + name, str(n + 1), str(frame.shape[0]), str(frame.shape[1]), "1",
+                    "0", fnv1a64(frame.astype("<i4").tobytes()), "the values written",
+                    grid(frame, STORED_GRID)]) + "\n")
         write_windows(os.path.join(DATA, "windows.tsv"))
         corpus_files = [(name, os.path.join(corpus, name)) for name in sorted(os.listdir(corpus))
                         if name.endswith(".dcm")]
