@@ -4,6 +4,7 @@
 #include <string>
 
 #include "inputs.h"
+#include "render/xslt_render.h"
 
 namespace tarvex::cli {
 
@@ -12,6 +13,7 @@ struct ConvertSettings {
     bool html = false;
     bool png = false;  // every frame of an image as PNG
     std::string stylesheet;  // used for --html
+    render::StylesheetParams stylesheetParams;
 };
 
 struct FileOutcome {
