@@ -105,7 +105,11 @@ bool Image::renderFrame(uint32_t index, DisplayFrame& out, std::string& error) c
 }
 
 std::optional<Window> Image::window(uint32_t index) const {
-    return m_data->window(index);
+    try {
+        return m_data->window(index);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;  // reading the functional groups ran out of memory
+    }
 }
 
 bool Image::inverted() const noexcept {
