@@ -165,8 +165,8 @@ void LevelWriter::Write(DCMElem& e) {
             written = vr::SQ;
         } else if (hasItems && !isLongFormVR(written)) {
             written = vr::OB;
-        } else if (written == vr::None || (!isLongFormVR(written) && padded > 0xFFFFu)) {
-            // No VR, or a value too long for a 16-bit length.
+        } else if (findVR(written) == nullptr || (!isLongFormVR(written) && padded > 0xFFFFu)) {
+            // No VR or one outside the table, or a value too long for a 16-bit length.
             written = vr::UN;
         }
     }
@@ -224,8 +224,9 @@ void LevelWriter::Write(DCMElem& e) {
         writeValue(s, e.value(), stored);
     }
     if (pad) {
-        const bool zeroPad = e.vr == vr::UI || e.vr == vr::OB || e.vr == vr::OW;
-        s.WriteU8(zeroPad ? 0x00 : 0x20);
+        // A VR outside the table pads as UN does.
+        const VRInfo* info = findVR(explicit_ ? written : e.vr);
+        s.WriteU8(info != nullptr ? info->padByte : 0x00);
     }
     if (hasItems) {
         WriteItems(e);

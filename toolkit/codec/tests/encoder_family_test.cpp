@@ -81,6 +81,9 @@ const PadCase kPadCases[] = {
     {"OB3", 0x0009, 0x1010, "OB", std::string("\x01\x02\x03", 3), std::string("\x01\x02\x03\0", 4)},
     {"OW4", 0x0009, 0x1011, "OW", std::string("\x01\x02\x03\x04", 4),
      std::string("\x01\x02\x03\x04", 4)},
+    {"UN3", 0x0009, 0x1012, "UN", std::string("\x01\x02\x03", 3), std::string("\x01\x02\x03\0", 4)},
+    {"UC5", 0x0008, 0x0119, "UC", "ABCDE", "ABCDE "},
+    {"UR5", 0x0008, 0x010E, "UR", "http:", "http: "},
     {"Empty", 0x0010, 0x0030, "DA", "", ""},
 };
 
@@ -101,7 +104,7 @@ TEST_P(EncoderPadding, OddValueGetsOnePadByteAndEvenLength) {
 
     const auto padded = static_cast<uint32_t>(c.written.size());
     const std::string vrText = c.vrText;
-    const bool longForm = vrText == "OB" || vrText == "OW";
+    const bool longForm = isLongFormVR(DCMMakeVRCode(vrText[0], vrText[1]));
     ByteBuilder b(enc.bigEndian);
     if (enc.explicitVR) {
         b.ex(c.group, 0, "UL", 4).u32((longForm ? 12 : 8) + padded);

@@ -78,6 +78,38 @@ RunResult RunDcmdump(const std::string& dcmdump, const fs::path& file, const fs:
     return result;
 }
 
+// A value of 16-bit numbers as the reader showed it, in the form it takes
+// for any of the VRs an implicit-VR reader may choose for it (US, SS or OW by
+// its own rules: the standard leaves Pixel Representation dependent and LUT
+// elements open): the first words as unsigned numbers. Other values stay as
+// they are.
+std::string SixteenBitWords(const std::string& vrText, const std::string& value) {
+    // The reader's own names for the undecided choices: "xs" US or SS, "lt"
+    // US, SS or OW (shown as words in hex), "ox" OB or OW.
+    const bool hex = vrText == "OW" || vrText == "ox" || vrText == "lt";
+    if (!hex && vrText != "US" && vrText != "SS" && vrText != "xs" && vrText != "lt") {
+        return value;
+    }
+    // Both forms show at least this many values before the reader cuts a long value short.
+    constexpr int kShown = 8;
+    std::string out;
+    std::istringstream words(value);
+    std::string word;
+    for (int i = 0; i < kShown && std::getline(words, word, '\\'); ++i) {
+        if (word.empty() || word.find("...") != std::string::npos ||
+            word.find_first_not_of("-0123456789abcdefABCDEF") != std::string::npos) {
+            break;
+        }
+        size_t used = 0;
+        const long number = std::stol(word, &used, hex ? 16 : 10);
+        if (used != word.size()) {
+            return value;
+        }
+        out += std::to_string(static_cast<uint16_t>(number)) + "\\";
+    }
+    return out;
+}
+
 // The data-set lines of a dump, reduced to nesting, tag, VR and value: group
 // lengths, delimiters and the length comments are left out.
 //
@@ -133,6 +165,9 @@ std::string DataSetLines(const std::string& dump, bool readVRs) {
         if (group == "fffe") {
             const size_t count = value.find(" #=");
             value = value.substr(0, count);
+        }
+        if (!readVRs) {
+            value = SixteenBitWords(vrText, value);
         }
         lines += line.substr(0, indent) + group + "," + element + " " + (readVRs ? vrText : "") +
                  " " + value + "\n";

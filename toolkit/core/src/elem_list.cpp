@@ -192,7 +192,7 @@ bool DCMElemList::Push(std::unique_ptr<DCMElem>& elem) {
     }
     lastElement_ = elem.get();
     const uint32_t tag = elem->tag();
-    group->elements.HeapPush(DCMElemSlot{tag, std::move(elem)}, elemLess);
+    group->elements.HeapPush(DCMElemSlot{tag, group->pushes++, std::move(elem)}, elemLess);
     return true;
 }
 
