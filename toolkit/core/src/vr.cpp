@@ -16,9 +16,14 @@ constexpr bool kShort = false;
 constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kZero = 0x00;
 
+}  // namespace
+
+namespace detail {
+
 // code, header, pad, swap unit, nature, character set; value count, raw swap unit, integer and
 // floating accessors. OF alone keeps DCM_GetElemRaw's old rule of never being swapped.
-constexpr std::array kVRTable{
+// (Declared extern in vr.h, so these constants have external linkage.)
+constexpr VRInfo kVRRows[] = {
     VRInfo{vr::AE, kShort, kSpace, 0, N::Text, false, C::Text, 0, I::None, F::None},
     VRInfo{vr::AS, kShort, kSpace, 0, N::Text, false, C::Text, 0, I::None, F::None},
     VRInfo{vr::AT, kShort, kZero, 2, N::Binary, false, C::Div4, 2, I::Tag32, F::None},
@@ -55,8 +60,9 @@ constexpr std::array kVRTable{
     VRInfo{vr::UV, kLong, kZero, 8, N::Binary, false, C::Div8, 8, I::Unsigned64, F::Unsigned64},
 };
 
-// Both characters of every VR are capital letters: a 26 x 26 index gives the
-// row in one step (0: none, else row + 1).
+namespace {
+
+constexpr std::size_t kRows = sizeof kVRRows / sizeof kVRRows[0];
 constexpr std::size_t kLetters = 26;
 
 constexpr std::size_t slotOf(VRCode code) noexcept {
@@ -64,30 +70,25 @@ constexpr std::size_t slotOf(VRCode code) noexcept {
            static_cast<std::size_t>((code & 0xFF) - 'A');
 }
 
-constexpr auto kIndex = [] {
+// Both characters of every VR are capital letters: a 26 x 26 index gives the
+// row in one step.
+constexpr std::array<uint8_t, kLetters * kLetters> indexOf() noexcept {
     std::array<uint8_t, kLetters * kLetters> index{};
-    for (std::size_t row = 0; row < kVRTable.size(); ++row) {
-        index[slotOf(kVRTable[row].code)] = static_cast<uint8_t>(row + 1);
+    for (std::size_t row = 0; row < kRows; ++row) {
+        index[slotOf(kVRRows[row].code)] = static_cast<uint8_t>(row + 1);
     }
     return index;
-}();
-
-constexpr bool isCapital(unsigned c) noexcept {
-    return c >= 'A' && c <= 'Z';
 }
 
 }  // namespace
 
-const VRInfo* findVR(VRCode code) noexcept {
-    if (!isCapital(code >> 8) || !isCapital(code & 0xFFu)) {
-        return nullptr;
-    }
-    const uint8_t row = kIndex[slotOf(code)];
-    return row == 0 ? nullptr : &kVRTable[row - 1];
-}
+// (Declared extern in vr.h.)
+constexpr std::array<uint8_t, 26 * 26> kVRRowOfCode = indexOf();
+
+}  // namespace detail
 
 std::span<const VRInfo> vrTable() noexcept {
-    return kVRTable;
+    return {detail::kVRRows, detail::kRows};
 }
 
 }  // namespace dcm

@@ -22,21 +22,24 @@
 
 namespace dcm {
 
-// An element in its group's heap, with its tag and its place among the
-// group's pushes kept beside it so that heap steps compare without following
-// the pointer.
+// An element in its group's heap, with its order key kept beside it so that
+// heap steps compare without following the pointer: the tag in the high half,
+// and in the low half how many elements the group had taken before this one.
 struct DCMElemSlot {
-    uint32_t tag;
-    uint32_t pushed;  // how many elements the group had taken before this one
+    uint64_t key;
     std::unique_ptr<DCMElem> elem;
 };
+
+[[nodiscard]] constexpr uint64_t elemKey(uint32_t tag, uint32_t pushed) noexcept {
+    return (static_cast<uint64_t>(tag) << 32) | pushed;
+}
 
 // Tag order (group, then element, unsigned); elements with equal tags come
 // out in the order they went in, so a data set that repeats a tag is written
 // and shown in its file order, and draining a list and pushing everything
 // back keeps that order.
 [[nodiscard]] inline bool elemLess(const DCMElemSlot& a, const DCMElemSlot& b) noexcept {
-    return a.tag != b.tag ? a.tag < b.tag : a.pushed < b.pushed;
+    return a.key < b.key;
 }
 
 // One group of a list: a heap of its elements by element number.

@@ -7,6 +7,7 @@
 // other place lists VRs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -103,8 +104,24 @@ struct VRInfo {
     FloatRule floatRule;
 };
 
-// The row of a VR, or nullptr for a code outside the table.
-[[nodiscard]] const VRInfo* findVR(VRCode code) noexcept;
+namespace detail {
+// The table's rows, and the row (+ 1; 0: none) of each code of two capital
+// letters at (first - 'A') * 26 + (second - 'A'). In vr.cpp.
+extern const VRInfo kVRRows[];
+extern const std::array<uint8_t, 26 * 26> kVRRowOfCode;
+}  // namespace detail
+
+// The row of a VR, or nullptr for a code outside the table. Inline: the
+// element list and the encoders ask for every element.
+[[nodiscard]] inline const VRInfo* findVR(VRCode code) noexcept {
+    const unsigned first = static_cast<unsigned>(code >> 8) - 'A';
+    const unsigned second = static_cast<unsigned>(code & 0xFF) - 'A';
+    if (first >= 26 || second >= 26) {
+        return nullptr;
+    }
+    const uint8_t row = detail::kVRRowOfCode[first * 26 + second];
+    return row == 0 ? nullptr : &detail::kVRRows[row - 1];
+}
 // Every row, in alphabetical order of the codes.
 [[nodiscard]] std::span<const VRInfo> vrTable() noexcept;
 
