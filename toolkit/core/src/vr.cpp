@@ -80,10 +80,21 @@ constexpr std::array<uint8_t, kLetters * kLetters> indexOf() noexcept {
     return index;
 }
 
+constexpr std::array<uint32_t, kLetters> longFormBits() noexcept {
+    std::array<uint32_t, kLetters> bits{};
+    for (const VRInfo& row : kVRRows) {
+        if (row.longForm) {
+            bits[static_cast<std::size_t>((row.code >> 8) - 'A')] |= 1u << ((row.code & 0xFF) - 'A');
+        }
+    }
+    return bits;
+}
+
 }  // namespace
 
-// (Declared extern in vr.h.)
+// (Both declared extern in vr.h.)
 constexpr std::array<uint8_t, 26 * 26> kVRRowOfCode = indexOf();
+constexpr std::array<uint32_t, 26> kLongFormByFirst = longFormBits();
 
 }  // namespace detail
 

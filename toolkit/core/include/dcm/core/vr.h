@@ -109,6 +109,8 @@ namespace detail {
 // letters at (first - 'A') * 26 + (second - 'A'). In vr.cpp.
 extern const VRInfo kVRRows[];
 extern const std::array<uint8_t, 26 * 26> kVRRowOfCode;
+// For each first letter, a bit for each second letter of a long-form VR.
+extern const std::array<uint32_t, 26> kLongFormByFirst;
 }  // namespace detail
 
 // The row of a VR, or nullptr for a code outside the table. Inline: the
@@ -126,10 +128,12 @@ extern const std::array<uint8_t, 26 * 26> kVRRowOfCode;
 [[nodiscard]] std::span<const VRInfo> vrTable() noexcept;
 
 // The explicit-VR header form of a code: long for the table's long-form rows;
-// a code outside the table takes the short form.
+// a code outside the table takes the short form. (The table's longForm
+// column, read through a bit per code: every element pushed asks.)
 [[nodiscard]] inline bool isLongFormVR(VRCode code) noexcept {
-    const VRInfo* info = findVR(code);
-    return info != nullptr && info->longForm;
+    const unsigned first = static_cast<unsigned>(code >> 8) - 'A';
+    const unsigned second = static_cast<unsigned>(code & 0xFF) - 'A';
+    return first < 26 && second < 26 && ((detail::kLongFormByFirst[first] >> second) & 1u) != 0;
 }
 
 }  // namespace dcm
