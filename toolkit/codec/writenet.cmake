@@ -24,6 +24,7 @@ if(TARGET codec_tests)
         tests/socket_release_test.cpp
         tests/socket_transport_test.cpp
         tests/vr_refresh_test.cpp
+        tests/write_corpus_test.cpp
         tests/write_file_test.cpp
     )
     target_link_libraries(codec_tests PRIVATE tarvex_testsupport)

@@ -179,17 +179,25 @@ Status chooseTarget(DCMElemList& list, std::string_view uid, Target& target) {
     return Status::Success;
 }
 
-// The data set, group 0002 left out, kept in its list.
+// The data set, group 0002 left out, kept in its list. wholeFile: out holds
+// the file from its first byte, so the offsets of a DICOMDIR can be mended.
 void writeDataSet(DCMAssociationBase& association, DCMElemList& list, DCMStream& out,
-                  TransferSyntaxKind kind) {
+                  TransferSyntaxKind kind, bool wholeFile) {
     out.SetWriteOrder(ByteOrderOfKind(kind));
     LevelOptions options;
     options.explicitVR = IsExplicitKind(kind);
     options.family = options.explicitVR ? Family::Explicit : Family::Implicit;
     options.refresh = true;
     options.keep = true;
-    LevelWriter writer(association, out, options, VRContext::Of(list, nullptr));
-    writer.WriteAll(list, 0x0002);
+    encoding::DirectoryOffsets directory(list);
+    {
+        LevelWriter writer(association, out, options, VRContext::Of(list, nullptr));
+        if (wholeFile && directory.active()) {
+            writer.SetDirectory(&directory);
+        }
+        writer.WriteAll(list, 0x0002);
+    }
+    directory.Patch(out);
 }
 
 // The file meta information, always explicit VR little endian.
@@ -210,6 +218,42 @@ void writeFileMeta(DCMAssociationBase& association, DCMElemList& list, std::stri
     writer.WriteAll(meta);
 }
 
+// Preamble, "DICM", the file meta information and the data set, into out.
+Status writeFileBytes(DCMAssociationBase& association, DCMElemList& list, std::string_view uid,
+                      const Target& target, DCMStream& out) {
+    const std::vector<uint8_t> preamble(kPreambleSize, 0);
+    out.WriteBytes(preamble.data(), kPreambleSize);
+    out.WriteBytes(reinterpret_cast<const uint8_t*>("DICM"), 4);
+    writeFileMeta(association, list, uid, out);
+    if (!target.deflated) {
+        writeDataSet(association, list, out, target.kind, true);
+        return Status::Success;
+    }
+    OutputStream plain;
+    writeDataSet(association, list, plain, target.kind, false);
+    plain.Flush();
+    std::vector<uint8_t> compressed;
+    if (!DeflateRaw(plain.bytes, compressed)) {
+        return Status::ElemListToRaw;
+    }
+    if (compressed.size() % 2 != 0) {
+        compressed.push_back(0);  // a deflated data set is padded to an even length
+    }
+    if (compressed.size() > UINT32_MAX - out.Queued()) {
+        return Status::ElemListToRaw;
+    }
+    out.WriteBytes(compressed.data(), static_cast<uint32_t>(compressed.size()));
+    return Status::Success;
+}
+
+// The checks shared by both entries: the list whole, the syntax one that is written.
+Status checkWrite(DCMElemList& list, std::string_view uid, Target& target) {
+    if (list.sealed()) {
+        return Status::ElemListToRaw;  // being drained: part of it is elsewhere
+    }
+    return chooseTarget(list, uid, target);
+}
+
 }  // namespace
 
 Status DCMAssociationBase::WriteFile(const char* path, DCMElemList& list,
@@ -217,13 +261,10 @@ Status DCMAssociationBase::WriteFile(const char* path, DCMElemList& list,
     if (path == nullptr || path[0] == '\0') {
         return Status::DataInput;
     }
-    if (list.sealed()) {
-        return Status::ElemListToRaw;  // being drained: part of it is elsewhere
-    }
     Target target;
-    if (const Status chosen = chooseTarget(list, transferSyntaxUid, target);
-        chosen != Status::Success) {
-        return chosen;
+    if (const Status checked = checkWrite(list, transferSyntaxUid, target);
+        checked != Status::Success) {
+        return checked;
     }
     const std::filesystem::path destination(path);
     if (!destination.has_filename()) {
@@ -234,27 +275,9 @@ Status DCMAssociationBase::WriteFile(const char* path, DCMElemList& list,
         return Status::CannotOpenFile;
     }
     OutputStream out(file.fd());
-    const std::vector<uint8_t> preamble(kPreambleSize, 0);
-    out.WriteBytes(preamble.data(), kPreambleSize);
-    out.WriteBytes(reinterpret_cast<const uint8_t*>("DICM"), 4);
-    writeFileMeta(*this, list, transferSyntaxUid, out);
-    if (target.deflated) {
-        OutputStream plain;
-        writeDataSet(*this, list, plain, target.kind);
-        plain.Flush();
-        std::vector<uint8_t> compressed;
-        if (!DeflateRaw(plain.bytes, compressed)) {
-            return Status::ElemListToRaw;
-        }
-        if (compressed.size() % 2 != 0) {
-            compressed.push_back(0);  // a deflated data set is padded to an even length
-        }
-        if (compressed.size() > UINT32_MAX - out.Queued()) {
-            return Status::ElemListToRaw;
-        }
-        out.WriteBytes(compressed.data(), static_cast<uint32_t>(compressed.size()));
-    } else {
-        writeDataSet(*this, list, out, target.kind);
+    if (const Status written = writeFileBytes(*this, list, transferSyntaxUid, target, out);
+        written != Status::Success) {
+        return written;
     }
     out.Flush();
     if (out.error != 0) {
@@ -264,6 +287,23 @@ Status DCMAssociationBase::WriteFile(const char* path, DCMElemList& list,
         return error == ENOSPC || error == EDQUOT || error == EIO ? writeFailure(error)
                                                                  : Status::CannotOpenFile;
     }
+    return Status::Success;
+}
+
+Status DCMAssociationBase::WriteMemory(DCMElemList& list, std::string_view transferSyntaxUid,
+                                       std::vector<uint8_t>& bytes) {
+    Target target;
+    if (const Status checked = checkWrite(list, transferSyntaxUid, target);
+        checked != Status::Success) {
+        return checked;
+    }
+    OutputStream out;
+    if (const Status written = writeFileBytes(*this, list, transferSyntaxUid, target, out);
+        written != Status::Success) {
+        return written;
+    }
+    out.Flush();
+    bytes = std::move(out.bytes);
     return Status::Success;
 }
 

@@ -1,5 +1,6 @@
 #include "level_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -102,6 +103,72 @@ void writeValue(DCMStream& s, const uint8_t* value, uint32_t n, uint32_t unit) {
         std::memcpy(swapped.data(), value + at, step);
         (void)DCMSwapBytes(unit, step, swapped.data());
         s.WriteBytes(swapped.data(), step);
+    }
+}
+
+namespace {
+
+constexpr uint32_t kRecordSequence = 0x00041220u;
+
+bool isDirectoryOffset(uint32_t tag) noexcept {
+    return tag == 0x00041200u || tag == 0x00041202u || tag == 0x00041400u || tag == 0x00041420u;
+}
+
+// The 32-bit value of an offset element; false when it holds none.
+bool offsetValue(const DCMElem* e, uint32_t& value) noexcept {
+    if (e == nullptr || e->length != 4 || e->value() == nullptr) {
+        return false;
+    }
+    const uint8_t* b = e->value();
+    const bool big = e->vr != vr::UN && e->valueBigEndian();
+    value = big ? (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]
+                : (uint32_t{b[3]} << 24) | (uint32_t{b[2]} << 16) | (uint32_t{b[1]} << 8) | b[0];
+    return true;
+}
+
+}  // namespace
+
+DirectoryOffsets::DirectoryOffsets(DCMElemList& list) {
+    const DCMElem* records = list.FindElem(0x0004, 0x1220);
+    if (records == nullptr || !records->hasItems() || records->items()->empty()) {
+        return;
+    }
+    auto add = [this](const DCMElem* e) {
+        uint32_t value = 0;
+        if (offsetValue(e, value) && value != 0) {
+            originals_.push_back(value);
+        }
+    };
+    add(list.FindElem(0x0004, 0x1200));
+    add(list.FindElem(0x0004, 0x1202));
+    for (const auto& item : *records->items()) {
+        if (item) {
+            add(item->FindElem(0x0004, 0x1400));
+            add(item->FindElem(0x0004, 0x1420));
+        }
+    }
+    std::sort(originals_.begin(), originals_.end());
+    originals_.erase(std::unique(originals_.begin(), originals_.end()), originals_.end());
+    active_ = originals_.size() == records->items()->size();
+}
+
+void DirectoryOffsets::OffsetWritten(const DCMElem& e, uint32_t at) {
+    uint32_t value = 0;
+    if (offsetValue(&e, value)) {
+        written_.push_back(Written{at, value});
+    }
+}
+
+void DirectoryOffsets::Patch(DCMStream& stream) const {
+    if (starts_.size() != originals_.size()) {
+        return;  // the records were not all written: nothing to map them to
+    }
+    for (const Written& w : written_) {
+        const auto found = std::lower_bound(originals_.begin(), originals_.end(), w.original);
+        if (w.original != 0 && found != originals_.end() && *found == w.original) {
+            patchU32(stream, w.at, starts_[static_cast<size_t>(found - originals_.begin())],
+                     stream.WriteOrder());
+        }
     }
 }
 
@@ -226,6 +293,9 @@ void LevelWriter::Write(DCMElem& e) {
         pendingLength_ = true;
         pendingGroup_ = e.group;
     } else if (writeBytes) {
+        if (directory_ != nullptr && isDirectoryOffset(e.tag())) {
+            directory_->OffsetWritten(e, s.Queued());
+        }
         // UN bytes are little endian in every transfer syntax.
         const bool targetBig = written != vr::UN && s.WriteOrder() == kBigEndian;
         const VRInfo* own = findVR(plan.vr);
@@ -240,11 +310,12 @@ void LevelWriter::Write(DCMElem& e) {
     }
     if (hasItems) {
         // Parsed items belong to the plan alone: whatever the mode, they are written up.
-        WriteItems(*items, pixelData, options_.keep && !plan.items);
+        WriteItems(*items, pixelData, options_.keep && !plan.items,
+                   directory_ != nullptr && e.tag() == kRecordSequence);
     }
 }
 
-void LevelWriter::WriteItems(ItemList& items, bool pixelData, bool keepItems) {
+void LevelWriter::WriteItems(ItemList& items, bool pixelData, bool keepItems, bool records) {
     if (pixelData) {
         if (keepItems) {
             writeFragmentsKeeping(stream_, items);
@@ -254,12 +325,16 @@ void LevelWriter::WriteItems(ItemList& items, bool pixelData, bool keepItems) {
         return;
     }
     for (auto& item : items) {
+        if (records) {
+            directory_->RecordStarts(stream_.Queued());
+        }
         writeTagLength(stream_, kItemGroup, kItemElement, kUndefinedLength);
         if (item) {
             if (options_.keep) {
                 LevelOptions nested = options_;
                 nested.keep = keepItems;
                 LevelWriter writer(association_, stream_, nested, VRContext::Of(*item, &context_));
+                writer.SetDirectory(directory_);
                 writer.WriteAll(*item);
             } else {
                 EnclosingScope scope(context_);

@@ -59,6 +59,36 @@ private:
     std::vector<std::unique_ptr<DCMElem>> kept_;
 };
 
+// The records of a DICOMDIR point at each other by byte offsets in the file
+// ((0004,1200), (0004,1202), and (0004,1400), (0004,1420) in each record). A
+// file written anew puts the records elsewhere, so the offsets are mended:
+// every record is pointed at exactly once, so the distinct offsets a
+// directory holds, in ascending order, name its records in file order. Where
+// they do not (a directory that is not whole), the offsets stay as they are.
+class DirectoryOffsets {
+public:
+    // Reads the directory of a list that is still filling.
+    explicit DirectoryOffsets(DCMElemList& list);
+
+    [[nodiscard]] bool active() const noexcept { return active_; }
+    // The next record of the record sequence starts at this output position.
+    void RecordStarts(uint32_t at) { starts_.push_back(at); }
+    // An offset element's 4 value bytes stand at this output position.
+    void OffsetWritten(const DCMElem& e, uint32_t at);
+    // Rewrites every offset written with the position of the record it names.
+    void Patch(DCMStream& stream) const;
+
+private:
+    struct Written {
+        uint32_t at;        // output position of the value
+        uint32_t original;  // the offset it held
+    };
+    bool active_ = false;
+    std::vector<uint32_t> originals_;  // distinct offsets, ascending: record k is originals_[k]
+    std::vector<uint32_t> starts_;
+    std::vector<Written> written_;
+};
+
 class LevelWriter {
 public:
     // context: what the level's data set says about open VR choices.
@@ -71,6 +101,8 @@ public:
     LevelWriter& operator=(const LevelWriter&) = delete;
 
     void SetExplicit(bool explicitVR) noexcept { options_.explicitVR = explicitVR; }
+    // Offsets of a DICOMDIR to mend (the writer writes the whole file from its start).
+    void SetDirectory(DirectoryOffsets* directory) noexcept { directory_ = directory; }
 
     // Writes one element with its items.
     void Write(DCMElem& e);
@@ -82,7 +114,7 @@ public:
     void EndGroup();
 
 private:
-    void WriteItems(ItemList& items, bool pixelData, bool keepItems);
+    void WriteItems(ItemList& items, bool pixelData, bool keepItems, bool records);
 
     DCMAssociationBase& association_;
     DCMStream& stream_;
@@ -93,6 +125,7 @@ private:
     uint32_t lengthOffset_ = 0;
     uint32_t groupStart_ = 0;
     int lengthOrder_ = kLittleEndian;
+    DirectoryOffsets* directory_ = nullptr;
 };
 
 void writeTagLength(DCMStream& s, uint16_t group, uint16_t element, uint32_t length);

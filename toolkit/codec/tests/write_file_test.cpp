@@ -2,6 +2,7 @@
 // values converted between byte orders (a fixture with every VR of the
 // table), the list left as it was, and the file replaced whole or not at all.
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "dcm/dcm_api.h"
 #include "testing/dicom_bytes.h"
+#include "testing/every_vr.h"
 #include "testing/test_dictionary.h"
 #include "testsupport/scratch_dir.h"
 #include "write_test_support.h"
@@ -28,126 +30,19 @@ using codec_testing::DataSet;
 using Form = DataSet::Form;
 using tarvex::testing::ScratchDir;
 using tarvex::testing::slurp;
+using codec_testing::EveryVRFile;
+using codec_testing::kVRTags;
+using codec_testing::ValueOf;
+using codec_testing::VRTag;
 using testing::kWriteKinds;
 using testing::WriteComparison;
 
 constexpr const char* kExplicitLE = "1.2.840.10008.1.2.1";
 
-// ---- A data set with one element of every VR of the table ----
-
-// Numbers in the byte order of a form, as a writer in that order puts them.
-struct Numbers {
-    explicit Numbers(Form form) : set(form), formOf(form) {}
-    Numbers& u16(uint16_t v) {
-        set.u16(v);
-        return *this;
-    }
-    Numbers& u32(uint32_t v) {
-        set.u32(v);
-        return *this;
-    }
-    Numbers& u64(uint64_t v) {
-        const bool big = form() == Form::ExplicitBE;
-        set.u32(static_cast<uint32_t>(big ? v >> 32 : v));
-        set.u32(static_cast<uint32_t>(big ? v : v >> 32));
-        return *this;
-    }
-    Form form() const { return formOf; }
-    DataSet set;
-    Form formOf;
-};
-
-// The value of each VR: numbers whose bytes differ, so that any unit swapped
-// wrongly shows; texts with an odd length, so that padding shows.
-std::vector<uint8_t> ValueOf(VRCode code, Form form) {
-    Numbers n(form);
-    switch (code) {
-        case vr::AT:
-            n.u16(0x0010).u16(0x0020).u16(0x7FE0).u16(0x0010);
-            break;
-        case vr::US:
-        case vr::SS:
-        case vr::OW:
-            n.u16(0x0102).u16(0xF3F4);
-            break;
-        case vr::UL:
-        case vr::SL:
-        case vr::OL:
-            n.u32(0x01020304).u32(0xF5F6F7F8);
-            break;
-        case vr::FL:
-        case vr::OF:
-            n.u32(0x3FC00000).u32(0xC0490FDB);  // 1.5, -3.14159
-            break;
-        case vr::FD:
-        case vr::OD:
-            n.u64(0x3FF8000000000000ull).u64(0xC00921FB54442D18ull);
-            break;
-        case vr::SV:
-        case vr::UV:
-        case vr::OV:
-            n.u64(0x0102030405060708ull).u64(0xF1F2F3F4F5F6F7F8ull);
-            break;
-        case vr::OB:
-        case vr::UN:
-            return {0x01, 0x02, 0x03};
-        case vr::UI:
-            return {'1', '.', '2', '.', '3'};
-        default:
-            return {'A', 'B', 'C', '\\', 'D'};
-    }
-    return n.set.bytes();
-}
-
-struct VRTag {
-    VRCode code;
-    uint16_t group;
-    uint16_t element;
-};
-// A tag the dictionary gives each VR, in tag order (SQ holds one of each
-// number kind, so that conversion inside items shows).
-constexpr VRTag kVRTags[] = {
-    {vr::UL, 0x0004, 0x1200}, {vr::DA, 0x0008, 0x0020}, {vr::DT, 0x0008, 0x002A},
-    {vr::TM, 0x0008, 0x0030}, {vr::SH, 0x0008, 0x0050}, {vr::AE, 0x0008, 0x0054},
-    {vr::LO, 0x0008, 0x0070}, {vr::ST, 0x0008, 0x0081}, {vr::PN, 0x0008, 0x0090},
-    {vr::LT, 0x0008, 0x0108}, {vr::UR, 0x0008, 0x010E}, {vr::UC, 0x0008, 0x0119},
-    {vr::FD, 0x0008, 0x1163}, {vr::AS, 0x0010, 0x1010}, {vr::DS, 0x0010, 0x1020},
-    {vr::FL, 0x0010, 0x9431}, {vr::SL, 0x0018, 0x6020}, {vr::SS, 0x0018, 0x9219},
-    {vr::AT, 0x0020, 0x9165}, {vr::US, 0x0028, 0x0010}, {vr::OW, 0x0028, 0x1201},
-    {vr::OB, 0x0014, 0x3080}, {vr::IS, 0x0020, 0x0013}, {vr::UT, 0x0040, 0xA160},
-    {vr::OF, 0x0064, 0x0009}, {vr::OD, 0x0066, 0x0022}, {vr::OL, 0x0066, 0x0040},
-    {vr::OV, 0x0072, 0x0081}, {vr::SV, 0x0072, 0x0082}, {vr::UV, 0x0072, 0x0083},
-    {vr::UN, 0x0072, 0x006D},
-};
-constexpr uint16_t kSequenceGroup = 0x0040;
-constexpr uint16_t kSequenceElement = 0xA730;
-
 std::string VRText(VRCode code) {
     char text[3] = {};
     DCMSplitVRCode(code, text[0], text[1]);
     return text;
-}
-
-// A whole file holding every VR, in one of the three forms.
-std::vector<uint8_t> EveryVRFile(Form form) {
-    DataSet body(form);
-    for (const VRTag& t : kVRTags) {
-        body.elem(t.group, t.element, VRText(t.code), ValueOf(t.code, form));
-    }
-    body.header(kSequenceGroup, kSequenceElement, "SQ", codec_testing::kUndefined);
-    body.item();
-    for (VRCode inside : {vr::US, vr::FD, vr::AT}) {
-        for (const VRTag& t : kVRTags) {
-            if (t.code == inside) {
-                body.elem(t.group, t.element, VRText(t.code), ValueOf(t.code, form));
-            }
-        }
-    }
-    body.itemEnd().sequenceEnd();
-    const char* uid = form == Form::Implicit     ? "1.2.840.10008.1.2"
-                      : form == Form::ExplicitBE ? "1.2.840.10008.1.2.2"
-                                                 : kExplicitLE;
-    return codec_testing::MakeFile(uid, body.bytes());
 }
 
 class WriteFileTest : public ::testing::Test {
@@ -391,6 +286,58 @@ TEST_F(WriteFileTest, DeflatedFileReadsBackTheSame) {
     WriteComparison comparison(a, true);
     comparison.Compare(List(list_), List(reread_));
     EXPECT_EQ(comparison.problems, std::vector<std::string>{});
+}
+
+// A DICOMDIR's records point at each other by byte offsets in the file: the
+// written file's offsets point at the same records in their new places.
+TEST_F(WriteFileTest, DirectoryOffsetsFollowTheRecords) {
+    auto ul = [](uint32_t v) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    };
+    // Records in file order: a study (offset 400) with a series below it
+    // (500), then a second study (600).
+    DataSet body(Form::ExplicitLE);
+    body.elem(0x0004, 0x1200, "UL", ul(400)).elem(0x0004, 0x1202, "UL", ul(600));
+    body.header(0x0004, 0x1220, "SQ", codec_testing::kUndefined);
+    const std::pair<uint32_t, uint32_t> links[] = {{600, 500}, {0, 0}, {0, 0}};
+    const char* types[] = {"STUDY ", "SERIES", "STUDY "};
+    for (int i = 0; i < 3; ++i) {
+        body.item()
+            .elem(0x0004, 0x1400, "UL", ul(links[i].first))
+            .elem(0x0004, 0x1420, "UL", ul(links[i].second))
+            .elem(0x0004, 0x1430, "CS", types[i])
+            .elem(0x0020, 0x0013, "IS", std::to_string(i) + " ")
+            .itemEnd();
+    }
+    body.sequenceEnd();
+    ReadBytes(codec_testing::MakeFile(kExplicitLE, body.bytes()), list_);
+
+    const fs::path path = scratch_ / "DICOMDIR";
+    ASSERT_EQ(DCM_WriteFile(path.c_str(), &list_, kExplicitLE), 0);
+    const std::string bytes = slurp(path);
+    std::vector<uint32_t> starts;  // every item here is a record
+    const std::string itemTag("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
+    for (size_t at = bytes.find(itemTag); at != std::string::npos; at = bytes.find(itemTag, at + 1)) {
+        starts.push_back(static_cast<uint32_t>(at));
+    }
+    ASSERT_EQ(starts.size(), 3u);
+
+    ASSERT_EQ(DCM_ReadFile(path.c_str(), &reread_), 0);
+    auto offset = [](const DCMElem* e) {
+        uint32_t v = 0;
+        std::memcpy(&v, e->value(), 4);  // little endian on this machine, as written
+        return v;
+    };
+    DCMElemList& root = List(reread_);
+    EXPECT_EQ(offset(root.FindElem(0x0004, 0x1200)), starts[0]);
+    EXPECT_EQ(offset(root.FindElem(0x0004, 0x1202)), starts[2]);
+    const ItemList& records = *root.FindElem(0x0004, 0x1220)->items();
+    EXPECT_EQ(offset(records[0]->FindElem(0x0004, 0x1400)), starts[2]);
+    EXPECT_EQ(offset(records[0]->FindElem(0x0004, 0x1420)), starts[1]);
+    EXPECT_EQ(offset(records[1]->FindElem(0x0004, 0x1400)), 0u);
+    // The list written from is untouched: its offsets still name the old places.
+    EXPECT_EQ(offset(List(list_).FindElem(0x0004, 0x1200)), 400u);
 }
 
 // ---- The file at the path is replaced whole or not at all ----

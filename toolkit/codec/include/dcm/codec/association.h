@@ -115,6 +115,9 @@ public:
     // element. Statuses as for DCM_WriteFile (dcm_api.h).
     [[nodiscard]] Status WriteFile(const char* path, DCMElemList& list,
                                    std::string_view transferSyntaxUid);
+    // The same file's bytes, in memory (no file statuses).
+    [[nodiscard]] Status WriteMemory(DCMElemList& list, std::string_view transferSyntaxUid,
+                                     std::vector<uint8_t>& bytes);
     // Reads a DICOM file: a new list owned by the caller, or null.
     [[nodiscard]] std::unique_ptr<DCMElemList> ReadFile(const char* path);
     // The same over bytes in memory (a file's whole content); they are not kept.
