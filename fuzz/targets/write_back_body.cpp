@@ -10,8 +10,8 @@
 namespace tarvex::fuzz {
 
 std::string WriteBack(dcm::DCMElemList& list) {
-    static constexpr const char* kSyntaxes[] = {
-        "1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2"};
+    static constexpr const char* kSyntaxes[] = {"1.2.840.10008.1.2", "1.2.840.10008.1.2.1",
+                                                "1.2.840.10008.1.2.2"};
     dcm::DCMAssociation association;
     (void)association.SetDictionary(&dcm::toolkitDictionary(), false);
     for (const char* uid : kSyntaxes) {
@@ -31,8 +31,8 @@ std::string WriteBack(dcm::DCMElemList& list) {
         dcm::testing::WriteComparison comparison(association, explicitVR);
         comparison.Compare(list, *reread);
         if (!comparison.problems.empty()) {
-            return std::string("written in ") + uid + ", read back differently: " +
-                   comparison.problems.front();
+            return std::string("written in ") + uid +
+                   ", read back differently: " + comparison.problems.front();
         }
     }
     return {};

@@ -15,8 +15,8 @@ bool DeflateRaw(std::span<const uint8_t> input, std::vector<uint8_t>& out) {
         Z_OK) {
         return false;
     }
-    out.resize(deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(input.size(), ULONG_MAX))) +
-               64);
+    out.resize(
+        deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(input.size(), ULONG_MAX))) + 64);
     std::size_t consumed = 0;
     std::size_t produced = 0;
     int rc = Z_OK;

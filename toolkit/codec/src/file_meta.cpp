@@ -142,8 +142,8 @@ bool DCMAssociationBase::BuildFileMetaInformation(DCMElemList& dataSet, DCMElemL
     const DCMElem* sopClass = dataSet.FindElem(0x0008, 0x0016);
     const DCMElem* sopInstance = dataSet.FindElem(0x0008, 0x0018);
     return MakeFileMeta(sopClass != nullptr ? sopClass : savedClass.get(),
-                        sopInstance != nullptr ? sopInstance : savedInstance.get(),
-                        transferSyntax, meta);
+                        sopInstance != nullptr ? sopInstance : savedInstance.get(), transferSyntax,
+                        meta);
 }
 
 }  // namespace dcm

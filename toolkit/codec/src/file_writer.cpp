@@ -149,8 +149,8 @@ struct Target {
 Status chooseTarget(DCMElemList& list, std::string_view uid, Target& target) {
     const DCMElem* pixelData = list.FindElem(0x7FE0, 0x0010);
     const bool encapsulated = pixelData != nullptr && pixelData->hasItems();
-    const bool native = uid == kImplicitLE || uid == kExplicitLE || uid == kExplicitBE ||
-                        uid == kDeflatedLE;
+    const bool native =
+        uid == kImplicitLE || uid == kExplicitLE || uid == kExplicitBE || uid == kDeflatedLE;
     if (native) {
         if (encapsulated) {
             return Status::TransferSyntaxError;  // fragments need their own syntax
@@ -165,10 +165,10 @@ Status chooseTarget(DCMElemList& list, std::string_view uid, Target& target) {
     // the toolkit does not compress or decompress pixel data.
     const TransferSyntaxRow* row = FindTransferSyntax(uid);
     const DCMElem* current = list.FindElem(0x0002, 0x0010);
-    const std::string_view currentUid =
-        current != nullptr && current->value() != nullptr
-            ? TransferSyntaxUidFromValue(std::span<const uint8_t>(current->value(), current->length))
-            : std::string_view{};
+    const std::string_view currentUid = current != nullptr && current->value() != nullptr
+                                            ? TransferSyntaxUidFromValue(std::span<const uint8_t>(
+                                                  current->value(), current->length))
+                                            : std::string_view{};
     if (row == nullptr || row->deflated || row->kind != TS_EXPLICIT_LE) {
         return Status::TransferSyntaxNotSupported;
     }
@@ -206,10 +206,9 @@ void writeFileMeta(DCMAssociationBase& association, DCMElemList& list, std::stri
     const DCMElem* sopClass = list.FindElem(0x0008, 0x0016);
     const DCMElem* sopInstance = list.FindElem(0x0008, 0x0018);
     DCMElemList meta;
-    (void)association.MakeFileMeta(sopClass != nullptr ? sopClass : list.FindElem(0x0002, 0x0002),
-                                   sopInstance != nullptr ? sopInstance
-                                                          : list.FindElem(0x0002, 0x0003),
-                                   uid, meta);
+    (void)association.MakeFileMeta(
+        sopClass != nullptr ? sopClass : list.FindElem(0x0002, 0x0002),
+        sopInstance != nullptr ? sopInstance : list.FindElem(0x0002, 0x0003), uid, meta);
     out.SetWriteOrder(kLittleEndian);
     LevelOptions options;
     options.family = Family::Explicit;
@@ -285,7 +284,7 @@ Status DCMAssociationBase::WriteFile(const char* path, DCMElemList& list,
     }
     if (const int error = file.Commit(destination); error != 0) {
         return error == ENOSPC || error == EDQUOT || error == EIO ? writeFailure(error)
-                                                                 : Status::CannotOpenFile;
+                                                                  : Status::CannotOpenFile;
     }
     return Status::Success;
 }

@@ -15,11 +15,11 @@ constexpr uint16_t kItem = 0xE000;
 
 // The tags whose VR the standard leaves to the data set, and how it is chosen.
 enum class Choice : uint8_t {
-    UsOrSs,         // by Pixel Representation
-    PixelObOrOw,    // by Bits Allocated
-    WaveObOrOw,     // by Waveform Bits Allocated
-    LutData,        // US for a one-entry table, else OW
-    OverlayData,    // OW
+    UsOrSs,       // by Pixel Representation
+    PixelObOrOw,  // by Bits Allocated
+    WaveObOrOw,   // by Waveform Bits Allocated
+    LutData,      // US for a one-entry table, else OW
+    OverlayData,  // OW
 };
 
 struct AmbiguousTag {
@@ -220,8 +220,8 @@ VRContext VRContext::Of(DCMElemList& list, const VRContext* enclosing) {
     return c;
 }
 
-WritePlan PlanElement(DCMAssociationBase& association, const DCMElem& e,
-                      const VRContext& context, bool refresh, bool explicitOut) {
+WritePlan PlanElement(DCMAssociationBase& association, const DCMElem& e, const VRContext& context,
+                      bool refresh, bool explicitOut) {
     WritePlan plan;
     plan.vr = e.vr;
     plan.bigEndian = e.valueBigEndian();

@@ -43,8 +43,8 @@ struct ReadForm {
 ReadForm FormOf(DCMElemList& list) {
     ReadForm form;
     if (const DCMElem* syntax = list.FindElem(0x0002, 0x0010); syntax && syntax->value()) {
-        form.uid = std::string(TransferSyntaxUidFromValue(
-            std::span<const uint8_t>(syntax->value(), syntax->length)));
+        form.uid = std::string(
+            TransferSyntaxUidFromValue(std::span<const uint8_t>(syntax->value(), syntax->length)));
     }
     const DCMElem* pixels = list.FindElem(0x7FE0, 0x0010);
     form.encapsulated = pixels != nullptr && pixels->hasItems();
@@ -191,11 +191,11 @@ TEST(WriteFileCorpus, EveryFileReadsBackAndPeersReadItCleanly) {
 
     const std::string python = Python();
     ASSERT_FALSE(python.empty());
-    const auto compared = RunProgram(
-        python,
-        {std::string(TARVEX_SOURCE_DIR) + "/toolkit/codec/tests/pydicom_compare.py",
-         (work / "pairs.tsv").string()},
-        work.path());
+    const auto compared =
+        RunProgram(python,
+                   {std::string(TARVEX_SOURCE_DIR) + "/toolkit/codec/tests/pydicom_compare.py",
+                    (work / "pairs.tsv").string()},
+                   work.path());
     EXPECT_NE(compared.status, 2) << "pydicom is not installed: the second reader did not run";
     EXPECT_EQ(compared.status == 2 ? 0 : compared.status, 0) << compared.err;
     EXPECT_EQ(compared.out, "");

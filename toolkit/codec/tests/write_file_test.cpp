@@ -2,8 +2,8 @@
 // values converted between byte orders (a fixture with every VR of the
 // table), the list left as it was, and the file replaced whole or not at all.
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,12 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 using codec_testing::DataSet;
 using Form = DataSet::Form;
-using tarvex::testing::ScratchDir;
-using tarvex::testing::slurp;
 using codec_testing::EveryVRFile;
 using codec_testing::kVRTags;
 using codec_testing::ValueOf;
 using codec_testing::VRTag;
+using tarvex::testing::ScratchDir;
+using tarvex::testing::slurp;
 using testing::kWriteKinds;
 using testing::WriteComparison;
 
@@ -113,12 +113,13 @@ TEST_P(EveryVRRoundTrip, ValuesSurviveInEveryKind) {
     EXPECT_EQ(value, 0xF3F4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, EveryVRRoundTrip,
-    ::testing::Combine(::testing::ValuesIn(kSourceForms), ::testing::ValuesIn(kWriteKinds)),
-    [](const auto& p) {
-        return std::string(std::get<0>(p.param).name) + "_To" + std::get<1>(p.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryVRRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kSourceForms),
+                                            ::testing::ValuesIn(kWriteKinds)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) + "_To" +
+                                    std::get<1>(p.param).name;
+                         });
 
 // Big-endian bytes as another writer puts them: the written file holds
 // exactly the fixture's big-endian form of every value.
@@ -174,7 +175,8 @@ TEST_P(WriteFileStatus, RefusesAndWritesNothing) {
     DataSet body(Form::ExplicitLE);
     body.elem(0x0010, 0x0010, "PN", "DOE^JO").elem(0x7FE0, 0x0010, "OW", "\x01\x02");
     ReadBytes(codec_testing::MakeFile(kExplicitLE, body.bytes()), list_);
-    const std::string path = c.file == nullptr ? "" : (c.file[0] == '\0' ? "" : scratch_.file(c.file));
+    const std::string path =
+        c.file == nullptr ? "" : (c.file[0] == '\0' ? "" : scratch_.file(c.file));
     EXPECT_EQ(DCM_WriteFile(c.file == nullptr ? nullptr : path.c_str(), &list_, c.uid), c.status);
     EXPECT_EQ(Leftovers({"folder"}), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(scratch_ / "folder"));
@@ -318,7 +320,8 @@ TEST_F(WriteFileTest, DirectoryOffsetsFollowTheRecords) {
     const std::string bytes = slurp(path);
     std::vector<uint32_t> starts;  // every item here is a record
     const std::string itemTag("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
-    for (size_t at = bytes.find(itemTag); at != std::string::npos; at = bytes.find(itemTag, at + 1)) {
+    for (size_t at = bytes.find(itemTag); at != std::string::npos;
+         at = bytes.find(itemTag, at + 1)) {
         starts.push_back(static_cast<uint32_t>(at));
     }
     ASSERT_EQ(starts.size(), 3u);

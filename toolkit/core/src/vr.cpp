@@ -84,7 +84,8 @@ constexpr std::array<uint32_t, kLetters> longFormBits() noexcept {
     std::array<uint32_t, kLetters> bits{};
     for (const VRInfo& row : kVRRows) {
         if (row.longForm) {
-            bits[static_cast<std::size_t>((row.code >> 8) - 'A')] |= 1u << ((row.code & 0xFF) - 'A');
+            bits[static_cast<std::size_t>((row.code >> 8) - 'A')] |= 1u
+                                                                     << ((row.code & 0xFF) - 'A');
         }
     }
     return bits;

@@ -79,8 +79,7 @@ public:
 
 private:
     static bool IsDirectoryOffset(uint32_t tag) {
-        return tag == 0x00041200u || tag == 0x00041202u || tag == 0x00041400u ||
-               tag == 0x00041420u;
+        return tag == 0x00041200u || tag == 0x00041202u || tag == 0x00041400u || tag == 0x00041420u;
     }
     static uint32_t OffsetOf(const DCMElem& e) {
         const std::vector<uint8_t> v = LittleEndianValue(e);
@@ -160,8 +159,7 @@ private:
         char tag[16];
         std::snprintf(tag, sizeof tag, "(%04X,%04X)", e.group, e.element);
         for (size_t i = 0; i < before.size(); ++i) {
-            CompareLevel(*before[i], *after[i], path + tag + "[" + std::to_string(i) + "]/",
-                         false);
+            CompareLevel(*before[i], *after[i], path + tag + "[" + std::to_string(i) + "]/", false);
         }
     }
 
@@ -207,7 +205,8 @@ private:
             Problem(path, b, std::string("VR ") + was + " became " + now);
         }
         if (IsDirectoryOffset(b.tag()) && IsDirectoryOffset(a.tag())) {
-            if (RecordNamed(beforeOffsets_, OffsetOf(b)) != RecordNamed(afterOffsets_, OffsetOf(a))) {
+            if (RecordNamed(beforeOffsets_, OffsetOf(b)) !=
+                RecordNamed(afterOffsets_, OffsetOf(a))) {
                 Problem(path, b, "points at another directory record");
             }
             return;
@@ -220,8 +219,9 @@ private:
             now.pop_back();
         }
         if (was != now) {
-            Problem(path, b, "value differs (" + std::to_string(was.size()) + " bytes, now " +
-                                 std::to_string(now.size()) + ")");
+            Problem(path, b,
+                    "value differs (" + std::to_string(was.size()) + " bytes, now " +
+                        std::to_string(now.size()) + ")");
         }
     }
 
