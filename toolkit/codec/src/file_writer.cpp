@@ -155,6 +155,11 @@ Status chooseTarget(DCMElemList& list, std::string_view uid, Target& target) {
         if (encapsulated) {
             return Status::TransferSyntaxError;  // fragments need their own syntax
         }
+        // A DICOMDIR is explicit VR little endian, and its records point at
+        // each other by offsets into the file as it is stored.
+        if (list.FindElem(0x0004, 0x1220) != nullptr && uid != kExplicitLE) {
+            return Status::TransferSyntaxError;
+        }
         target.kind = uid == kImplicitLE   ? TS_IMPLICIT_LE
                       : uid == kExplicitBE ? TS_EXPLICIT_BE
                                            : TS_EXPLICIT_LE;

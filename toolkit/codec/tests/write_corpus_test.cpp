@@ -141,6 +141,14 @@ TEST(WriteFileCorpus, EveryFileReadsBackAndPeersReadItCleanly) {
             }
             kinds = {WriteKind{form.uid.c_str(), "OwnSyntax", true}};
         }
+        if (elements.FindElem(0x0004, 0x1220) != nullptr) {
+            // A DICOMDIR: explicit VR little endian only.
+            for (const char* other : {testing::kWriteKinds[0].uid, testing::kWriteKinds[2].uid,
+                                      testing::kDeflated.uid}) {
+                EXPECT_EQ(DCM_WriteFile((work / "x.dcm").c_str(), &list, other), 1101);
+            }
+            kinds = {testing::kWriteKinds[1]};
+        }
         // A data set that repeats a tag is written as it is: the reader's
         // warning about each repeated tag is expected, and nothing else. A
         // file the reader cannot read as it stands is not held to that.

@@ -341,6 +341,11 @@ TEST_F(WriteFileTest, DirectoryOffsetsFollowTheRecords) {
     EXPECT_EQ(offset(records[1]->FindElem(0x0004, 0x1400)), 0u);
     // The list written from is untouched: its offsets still name the old places.
     EXPECT_EQ(offset(List(list_).FindElem(0x0004, 0x1200)), 400u);
+    // A DICOMDIR is explicit VR little endian, nothing else.
+    for (const char* uid : {"1.2.840.10008.1.2", "1.2.840.10008.1.2.2", "1.2.840.10008.1.2.1.99"}) {
+        EXPECT_EQ(DCM_WriteFile(scratch_.file("other").c_str(), &list_, uid), 1101) << uid;
+    }
+    EXPECT_FALSE(fs::exists(scratch_ / "other"));
 }
 
 // ---- The file at the path is replaced whole or not at all ----

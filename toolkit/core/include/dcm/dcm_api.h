@@ -78,7 +78,9 @@ DCMStatus DCM_ReadFile(const char* path, DCMHandle* list);
  * (explicit VR big endian), "1.2.840.10008.1.2.1.99" (deflated explicit VR
  * little endian), or an encapsulated syntax when the list's Pixel Data is
  * already encapsulated in it (its (0002,0010) names that syntax). Values are
- * converted to the byte order of the syntax.
+ * converted to the byte order of the syntax. A DICOMDIR is written in explicit
+ * VR little endian only, with the offsets between its records made to point
+ * at where the records now stand.
  *
  * The list is left as it was: the same elements in the same order, with their
  * values and VRs; its group 0002 is replaced by a new file meta information in
@@ -89,9 +91,9 @@ DCMStatus DCM_ReadFile(const char* path, DCMHandle* list);
  * Statuses, checks in this order: 1106 not ready; 1002 not a list handle;
  * 2 null or empty path, null UID; 1102 the list is being drained (popped from
  * and not yet empty); 2800 a UID that is not a transfer syntax this function
- * writes; 1101 a transfer syntax that does not fit the pixel data (encapsulated
+ * writes; 1101 a transfer syntax that does not fit the data (encapsulated pixel
  * data in a native syntax, native data or another syntax's fragments in an
- * encapsulated one); 1117 the file cannot be created or put in place; 1116 the
+ * encapsulated one, a DICOMDIR in anything but explicit VR little endian); 1117 the file cannot be created or put in place; 1116 the
  * disk is full; 2704 another write error; 3 out of memory. Nothing is left at
  * the path on any failure.
  */
