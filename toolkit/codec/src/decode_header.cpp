@@ -15,29 +15,6 @@ namespace {
 constexpr uint32_t kShortHeader = 8;
 constexpr uint32_t kLongHeader = 12;
 
-// Long-form explicit VRs: a 2-byte reserved field and a 32-bit length. The newer VRs of the
-// standard (OD, OL, OV, SV, UC, UR, UV) share that form with the six classic ones.
-bool IsLongFormExplicitVR(VRCode code) {
-    switch (code) {
-        case DCMMakeVRCode('O', 'B'):
-        case DCMMakeVRCode('O', 'D'):
-        case DCMMakeVRCode('O', 'F'):
-        case DCMMakeVRCode('O', 'L'):
-        case DCMMakeVRCode('O', 'V'):
-        case DCMMakeVRCode('O', 'W'):
-        case DCMMakeVRCode('S', 'Q'):
-        case DCMMakeVRCode('S', 'V'):
-        case DCMMakeVRCode('U', 'C'):
-        case DCMMakeVRCode('U', 'N'):
-        case DCMMakeVRCode('U', 'R'):
-        case DCMMakeVRCode('U', 'T'):
-        case DCMMakeVRCode('U', 'V'):
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool IsVRLetter(uint8_t c) {
     return c >= 'A' && c <= 'Z';
 }
@@ -96,7 +73,7 @@ Next DecodeSession::CompleteHeader(DecodeFrame& in, const RawHeader& raw, Elemen
         return Next::Continue;
     }
     h.vr = DCMMakeVRCode(static_cast<char>(b[4]), static_cast<char>(b[5]));
-    if (!IsLongFormExplicitVR(h.vr)) {
+    if (!isLongFormVR(h.vr)) {
         h.length = Load16(b + 6, order);
         return Next::Continue;
     }

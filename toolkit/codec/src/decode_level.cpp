@@ -75,10 +75,12 @@ bool DecodeSession::ReadLevel(DecodeFrame& start, DCMElemList* list, bool explic
 Next DecodeSession::ReadElement(DecodeFrame& in, DCMElemList* list, const ElementHeader& h,
                                 bool explicitVR, TopLevel* top) {
     auto elem = std::make_unique<DCMElem>(h.group, h.element, 0, false);
+    elem->setValueBigEndian(in.stream->ReadOrder() == kBigEndian);
     if (explicitVR) {
         elem->vr = h.vr;
     } else {
         owner_.LookupVR(*elem);
+        elem->setVRFromDictionary(true);
     }
     Next next = Next::Continue;
     if (h.length == kUndefinedLength) {
