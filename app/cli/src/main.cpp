@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     return status;
 #else
     std::fflush(nullptr);
+    platform::removePrivateTempFolder();  // _Exit skips the exit handler that removes it
     std::_Exit(status);
 #endif
 }

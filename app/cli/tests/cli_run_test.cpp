@@ -139,7 +139,15 @@ TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndCleansItsWorkingFolder
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_regular_file(m_dir / "report.dcm.html"));
     EXPECT_FALSE(fs::exists(m_dir / "report.dcm.xml"));
-    EXPECT_TRUE(fs::is_empty(m_dir / "run" / "tarvex"));
+    // The private temporary folder went with the program, working files and all; so did the
+    // folders of worker processes.
+    EXPECT_TRUE(fs::is_empty(m_dir / "run"));
+    fs::copy_file(kSample, m_dir / "second.dcm");
+    RunResult workers =
+        convert({"-j", "2", "--xsl", path("style.xsl"), path("report.dcm"), path("second.dcm")});
+    EXPECT_EQ(workers.status, 0) << workers.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "second.dcm.html"));
+    EXPECT_TRUE(fs::is_empty(m_dir / "run"));
 }
 
 TEST_F(ConvertTest, FoldersKeepTheirLayoutAndEarlierReportsAreSkipped) {

@@ -1,8 +1,9 @@
 #include "platform/file_system.h"
 
+#include "system_error.h"
+
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,10 +14,6 @@
 namespace tarvex::platform {
 
 namespace {
-
-std::string errnoText(const std::string& what, int code) {
-    return what + ": " + std::strerror(code);
-}
 
 // Closes a descriptor on every path out of a function.
 class FileDescriptor {
@@ -52,28 +49,6 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         }
         data += written;
         size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Accepts folder only when it is a real directory owned by us with no access for others.
-bool checkPrivateFolder(const std::string& folder, std::string& error) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        error = errnoText("cannot inspect " + folder, errno);
-        return false;
-    }
-    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
-        error = folder + " is not a real folder";
-        return false;
-    }
-    if (info.st_uid != ::geteuid()) {
-        error = folder + " belongs to another user";
-        return false;
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        error = folder + " is open to other users";
-        return false;
     }
     return true;
 }
@@ -129,29 +104,6 @@ bool replaceFile(const std::string& target, Durability durability, std::string& 
 }
 
 }  // namespace
-
-bool privateTempFolder(std::string& folder, std::string& error) {
-    std::string candidate;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &info) == 0 &&
-        S_ISDIR(info.st_mode)) {
-        candidate = std::string(runtime) + "/tarvex";
-    } else {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string root = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-        candidate = root + "/tarvex-" + std::to_string(::geteuid());
-    }
-    if (::mkdir(candidate.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = errnoText("cannot create " + candidate, errno);
-        return false;
-    }
-    if (!checkPrivateFolder(candidate, error)) {
-        return false;
-    }
-    folder = candidate + "/";
-    return true;
-}
 
 bool copyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
     // Non-blocking, so that a named pipe given as the source is refused instead of waited on.
