@@ -52,11 +52,15 @@ bool savedFresh(const std::string& xmlPath, const char* messages) {
 
 }  // namespace
 
-ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& xmlPath) {
+ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& xmlPath,
+                               const std::function<bool()>& proceed) {
     ElemListGuard list;
     DCMStatus status = DCM_ReadFile(dicomPath.c_str(), list.get());
     if (status != 0) {
         return {false, "Read Dicom SR File error - " + statusText(status)};
+    }
+    if (proceed && !proceed()) {
+        return {false, {}, true};
     }
     (void)::unlink(xmlPath.c_str());
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
@@ -65,7 +69,7 @@ ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& 
     if (converted != 0 || !savedFresh(xmlPath, messages.data())) {
         return {false, "cannot convert elemlist to xml file - " + std::string(messages.data())};
     }
-    return {true, {}};
+    return {true, {}, false};
 }
 
 }  // namespace tarvex::app

@@ -1,31 +1,26 @@
 #include "appcore/tarvex_doc.h"
 
-#include "appcore/ini_profile.h"
-#include "appcore/report_conversion.h"
+#include "appcore/open_pipeline.h"
 #include "platform/file_system.h"
 #include "platform/message_sink.h"
 
 namespace tarvex::app {
 
-namespace {
-
-constexpr const char* kStylesheetCopyName = "SRParser.xsl";
-
-void tell(const std::string& text) {
-    platform::showMessage(text, platform::MessageIcon::None);
-}
-
-}  // namespace
-
 bool CTarvexDoc::open(const std::string& requested) {
     // A copy: the caller's text may live in the view, which the open changes.
     const std::string path = requested;
-    if (!openInto(path)) {
+    const PreparedReport prepared = prepareReport(path);
+    if (prepared.outcome != PreparedReport::Outcome::Ready) {
+        platform::showMessage(prepared.message, platform::MessageIcon::Warning);
         return false;
     }
-    if (!path.empty()) {
-        m_strPath = path;
+    if (path.empty()) {
+        return true;
     }
+    if (m_pView != nullptr) {
+        m_pView->navigate(prepared.pagePath);
+    }
+    m_strPath = path;
     return true;
 }
 
@@ -35,56 +30,6 @@ void CTarvexDoc::newDocument() {
 
 std::string CTarvexDoc::title() const {
     return m_strPath.empty() ? std::string("Untitled") : platform::fileNameOfPath(m_strPath);
-}
-
-bool CTarvexDoc::openInto(const std::string& path) {
-    if (path.empty()) {
-        return true;
-    }
-    std::string reason;
-    // The check the document framework makes before an open.
-    if (!platform::canReadRegularFile(path, reason)) {
-        tell("Cannot open " + path + " - " + reason);
-        return false;
-    }
-
-    std::string temp;
-    if (!platform::privateTempFolder(temp, reason)) {
-        tell("Cannot use the temporary folder - " + reason);
-        return false;
-    }
-    std::string stylesheet;
-    if (CIniProfile* ini = CIniProfile::Get()) {
-        (void)ini->Read("General", "XMLFileName", stylesheet);
-    }
-    if (stylesheet.empty() ||
-        !platform::copyFileReplacing(stylesheet, temp + kStylesheetCopyName, reason)) {
-        tell("invalidate xsl file.");
-        return true;
-    }
-
-    const std::string target = temp + platform::fileNameOfPath(path);
-    if (path.find(".xml") != std::string::npos) {
-        if (!platform::copyFileReplacing(path, target, reason)) {
-            tell("invalidate xsl file.");
-            return true;
-        }
-        if (m_pView != nullptr) {
-            m_pView->navigate(target);
-        }
-        return true;
-    }
-
-    const std::string xmlPath = target + ".xml";
-    ConversionOutcome outcome = convertToXml(path, xmlPath);
-    if (!outcome.ok) {
-        tell(outcome.message);
-        return false;
-    }
-    if (m_pView != nullptr) {
-        m_pView->navigate(xmlPath);
-    }
-    return true;
 }
 
 }  // namespace tarvex::app
