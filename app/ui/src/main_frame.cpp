@@ -16,11 +16,14 @@
 #include <QVBoxLayout>
 
 #include "appcore/app_session.h"
+#include "edit_commands.h"
 #include "ui/about_dlg.h"
 #include "ui/fallback_icons.h"
 #include "ui/find_bar.h"
+#include "ui/report_loader.h"
 #include "ui/setting_dlg.h"
 #include "ui/tarvex_view.h"
+#include "ui/window_memory.h"
 
 namespace tarvex::ui {
 
@@ -41,7 +44,7 @@ QString droppedFile(const QMimeData* data) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(Mode mode, QWidget* parent) : QMainWindow(parent), m_mode(mode) {
     setWindowIcon(commandIcon(IconKind::Application));
     setAcceptDrops(true);
 
@@ -58,13 +61,23 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     m_pView->installEventFilter(this);
 
     m_doc.setView(m_pView);
+    m_pLoader = new ReportLoader(m_pView, this);
     createActions();
     createMenus();
     createToolBar();
     createStatusBar();
+    m_pEdit = new EditCommands(m_pView,
+                               {action(kCmdUndo), action(kCmdCut), action(kCmdCopy),
+                                action(kCmdPaste)},
+                               this);
+    connectLoader();
     updateRecentFileMenu();
     updateTitle();
+    updateDocumentActions();
     resize(900, 700);
+    if (m_mode == Mode::Window) {
+        restoreWindowLayout(*this);
+    }
 
     connect(m_pView, &QWebEngineView::printFinished, this, [this](bool ok) {
         if (m_bClosePending) {
@@ -88,42 +101,32 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
 CMainFrame::~CMainFrame() = default;
 
-bool CMainFrame::openDocument(const QString& path) {
-    if (!m_doc.open(path.toStdString())) {
-        return false;
-    }
-    m_recentFiles.add(path);
-    updateRecentFileMenu();
-    updateTitle();
-    return true;
-}
-
-void CMainFrame::newDocument() {
-    m_doc.newDocument();
-    updateTitle();
-}
-
 void CMainFrame::updateTitle() {
     setWindowTitle(tr("%1 - Tarvex").arg(QString::fromStdString(m_doc.title())));
 }
 
 void CMainFrame::openRecentFile(int index) {
+    m_recentFiles.reload();
+    updateRecentFileMenu();
     const QString path = m_recentFiles.files().value(index);
     if (path.isEmpty()) {
         return;
     }
+    openDocument(path);
     // An entry that no longer opens leaves the list, as the framework does.
-    if (!openDocument(path)) {
-        m_recentFiles.remove(path);
-        updateRecentFileMenu();
-    }
+    m_strRecentOpening = path;
 }
 
 void CMainFrame::onFileOpen() {
+    QString folder = lastFolder(Chooser::Open);
+    if (folder.isEmpty() && !m_doc.pathName().empty()) {
+        folder = QFileInfo(QString::fromStdString(m_doc.pathName())).absolutePath();
+    }
     const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open"), QString(),
+        this, tr("Open"), folder,
         tr("All Files (*);;DICOM files (*.dcm *.DCM *.dicom *.dic);;XML reports (*.xml)"));
     if (!path.isEmpty()) {
+        rememberFolder(Chooser::Open, path);
         openDocument(path);
     }
 }
@@ -136,6 +139,9 @@ QPrinter& CMainFrame::printer() {
 }
 
 void CMainFrame::onFilePrint() {
+    if (!m_pView->showsReport()) {
+        return;
+    }
     if (m_pView->jobRunning()) {
         statusBar()->showMessage(tr("A print job is still running."), 5000);
         return;
@@ -164,16 +170,21 @@ QPageLayout CMainFrame::pdfLayout() const {
 }
 
 void CMainFrame::onExportPdf() {
+    if (!m_pView->showsReport()) {
+        return;
+    }
     if (m_pView->jobRunning()) {
         statusBar()->showMessage(tr("A print job is still running."), 5000);
         return;
     }
     const QString proposed = QFileInfo(QString::fromStdString(m_doc.pathName())).completeBaseName();
+    const QString name = proposed.isEmpty() ? QString() : proposed + QStringLiteral(".pdf");
+    const QString folder = lastFolder(Chooser::Export);
     const QString path = QFileDialog::getSaveFileName(
-        this, tr("Export as PDF"),
-        proposed.isEmpty() ? QString() : proposed + QStringLiteral(".pdf"),
+        this, tr("Export as PDF"), folder.isEmpty() ? name : QDir(folder).filePath(name),
         tr("PDF files (*.pdf)"));
     if (!path.isEmpty()) {
+        rememberFolder(Chooser::Export, path);
         static_cast<void>(m_pView->saveAsPdf(path, pdfLayout()));
     }
 }
@@ -186,8 +197,17 @@ void CMainFrame::onSetting() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    // The worker reads the settings and the dictionary: let it finish its step first.
+    const QString reopen = m_pLoader->isBusy() ? m_pLoader->pendingPath()
+                                               : QString::fromStdString(m_doc.pathName());
+    m_pLoader->cancel();
+    m_pLoader->waitUntilIdle();
     app::applySettings(
         {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
+    // The report on screen is shown again with the new dictionary and stylesheet.
+    if (!reopen.isEmpty()) {
+        openDocument(reopen);
+    }
 }
 
 void CMainFrame::onAbout() {
@@ -202,6 +222,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         statusBar()->showMessage(tr("Closing after the print job..."));
         event->ignore();
         return;
+    }
+    m_pLoader->cancel();
+    if (m_mode == Mode::Window) {
+        saveWindowLayout(*this);
     }
     QMainWindow::closeEvent(event);
 }

@@ -1,5 +1,9 @@
 #include "ui/setting_dlg.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -7,6 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "appcore/setting_check.h"
+#include "platform/message_sink.h"
+#include "ui/window_memory.h"
 
 namespace tarvex::ui {
 
@@ -22,6 +30,11 @@ CSettingDlg::CSettingDlg(QWidget* parent)
     auto* browseDictionary = new QPushButton(tr("..."), this);
     auto* browseStylesheet = new QPushButton(tr("..."), this);
     ok->setDefault(true);
+    // Enter presses Ok wherever the keyboard is, also right after a browse: the "..." buttons
+    // never become the default button.
+    for (QPushButton* button : {cancel, browseDictionary, browseStylesheet}) {
+        button->setAutoDefault(false);
+    }
     ok->setObjectName(QStringLiteral("okButton"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     browseDictionary->setObjectName(QStringLiteral("dictionaryBrowse"));
@@ -35,10 +48,15 @@ CSettingDlg::CSettingDlg(QWidget* parent)
 
     connect(ok, &QPushButton::clicked, this, &CSettingDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CSettingDlg::reject);
-    connect(browseDictionary, &QPushButton::clicked, this,
-            [this] { browseInto(m_pDictionaryEdit); });
-    connect(browseStylesheet, &QPushButton::clicked, this,
-            [this] { browseInto(m_pStylesheetEdit); });
+    connect(browseDictionary, &QPushButton::clicked, this, [this] {
+        browseInto(m_pDictionaryEdit,
+                   tr("Dictionaries (*.txt *.TXT *.mdb *.MDB);;Text dictionaries (*.txt *.TXT);;"
+                      "Access databases (*.mdb *.MDB);;All files (*)"));
+    });
+    connect(browseStylesheet, &QPushButton::clicked, this, [this] {
+        browseInto(m_pStylesheetEdit,
+                   tr("XSL stylesheets (*.xsl *.XSL *.xslt);;All files (*)"));
+    });
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("DICOM Dictionary:"), this), 0, 0);
@@ -77,17 +95,36 @@ void CSettingDlg::setStylesheetPath(const QString& path) {
 }
 
 void CSettingDlg::accept() {
-    // What the user sees in the boxes at Ok is what gets stored.
-    m_strDictionaryPath = m_pDictionaryEdit->text().trimmed();
-    m_strStylesheetPath = m_pStylesheetEdit->text().trimmed();
+    // What the user sees in the boxes at Ok is what gets stored, once each path really loads.
+    const QString dictionary = m_pDictionaryEdit->text().trimmed();
+    const QString stylesheet = m_pStylesheetEdit->text().trimmed();
+    const std::pair<QLineEdit*, std::optional<std::string>> checks[] = {
+        {m_pDictionaryEdit, app::checkDictionaryFile(dictionary.toStdString())},
+        {m_pStylesheetEdit, app::checkStylesheetFile(stylesheet.toStdString())},
+    };
+    for (const auto& [edit, problem] : checks) {
+        if (problem) {
+            platform::showMessage(*problem, platform::MessageIcon::Warning);
+            edit->setFocus();
+            edit->selectAll();
+            return;
+        }
+    }
+    m_strDictionaryPath = dictionary;
+    m_strStylesheetPath = stylesheet;
     QDialog::accept();
 }
 
-void CSettingDlg::browseInto(QLineEdit* edit) {
+void CSettingDlg::browseInto(QLineEdit* edit, const QString& filter) {
     const QString folder = QDir::currentPath();
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("Read from ..."));
+    const QFileInfo current(edit->text().trimmed());
+    const QString start = current.absoluteDir().exists() && !edit->text().trimmed().isEmpty()
+                        ? current.absolutePath()
+                        : lastFolder(Chooser::Setting);
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Read from ..."), start, filter);
     QDir::setCurrent(folder);
     if (!chosen.isEmpty()) {
+        rememberFolder(Chooser::Setting, chosen);
         edit->setText(QDir::toNativeSeparators(chosen));
     }
 }

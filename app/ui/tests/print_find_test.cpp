@@ -28,8 +28,7 @@ protected:
         }
         frame.show();
         const QString sample = testing::sourcePath(QStringLiteral("data/samples/sample-sr.dcm"));
-        ASSERT_TRUE(
-            testing::loadAndWait(frame.view(), [&] { ASSERT_TRUE(frame.openDocument(sample)); }));
+        ASSERT_EQ(testing::openAndWait(frame, sample), testing::Opened::Loaded);
     }
     CMainFrame frame;
 };
@@ -73,9 +72,16 @@ TEST_F(ShownReportTest, FindCountsMatchesAndCopyTakesTheSelectedText) {
     ASSERT_TRUE(searched.wait(kWaitMs));
     EXPECT_GE(searched.last().first().toInt(), 1);
 
-    // Edit > Copy puts the selected report text on the clipboard.
+    // Edit > Copy puts the selected report text on the clipboard; it is enabled only once
+    // something is selected.
+    frame.findBar()->close();
     QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(frame.action(kCmdCopy)->isEnabled());
     frame.view()->triggerPageAction(QWebEnginePage::SelectAll);
+    for (int i = 0; i < 100 && !frame.action(kCmdCopy)->isEnabled(); ++i) {
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(frame.action(kCmdCopy)->isEnabled());
     frame.action(kCmdCopy)->trigger();
     for (int i = 0; i < 100 && QGuiApplication::clipboard()->text().isEmpty(); ++i) {
         QTest::qWait(50);

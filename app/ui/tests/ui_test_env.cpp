@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -14,6 +16,8 @@
 
 #include "appcore/app_session.h"
 #include "platform/message_sink.h"
+#include "ui/main_frame.h"
+#include "ui/report_loader.h"
 #include "ui/web_engine_env.h"
 
 #include <unistd.h>
@@ -70,6 +74,24 @@ bool loadAndWait(QWebEngineView* view, const std::function<void()>& trigger) {
         return false;
     }
     return loaded.first().first().toBool();
+}
+
+Opened openAndWait(CMainFrame& frame, const QString& path) {
+    QSignalSpy loaded(frame.loader(), &ReportLoader::loaded);
+    QSignalSpy failed(frame.loader(), &ReportLoader::failed);
+    frame.openDocument(path);
+    QElapsedTimer clock;
+    clock.start();
+    while (loaded.isEmpty() && failed.isEmpty() && clock.elapsed() < kWaitMs) {
+        QTest::qWait(10);
+    }
+    if (!failed.isEmpty()) {
+        return Opened::Failed;
+    }
+    if (loaded.isEmpty()) {
+        return Opened::TimedOut;
+    }
+    return loaded.first().at(1).toBool() ? Opened::Loaded : Opened::LoadFailed;
 }
 
 QString pageText(QWebEngineView* view) {

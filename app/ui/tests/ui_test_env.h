@@ -10,6 +10,10 @@
 
 class QWebEngineView;
 
+namespace tarvex::ui {
+class CMainFrame;
+}
+
 namespace tarvex::ui::testing {
 
 // Folder of files the tests may write (removed at exit).
@@ -27,6 +31,10 @@ namespace tarvex::ui::testing {
 // Runs trigger, then waits (bounded) for the view's next loadFinished; its ok flag, false on
 // time-out.
 [[nodiscard]] bool loadAndWait(QWebEngineView* view, const std::function<void()>& trigger);
+
+// Opens path in the frame and waits (bounded) until its page has loaded or the open failed.
+enum class Opened { Loaded, LoadFailed, Failed, TimedOut };
+[[nodiscard]] Opened openAndWait(CMainFrame& frame, const QString& path);
 
 // The page's text (toPlainText), or an empty string on time-out.
 [[nodiscard]] QString pageText(QWebEngineView* view);

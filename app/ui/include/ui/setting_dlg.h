@@ -1,6 +1,8 @@
 // The Setting dialog: the dictionary file and the report stylesheet, each in an edit box with a
-// "..." button that browses for a file. The values handed back after Ok are what the edit boxes
-// hold, typed or browsed.
+// "..." button that browses for a file. Ok checks both paths first (each must exist, be
+// readable and really load); a failure is shown, naming the path, and the dialog stays open on
+// the box at fault. The values handed back after Ok are what the edit boxes hold, typed or
+// browsed. Enter means Ok.
 #pragma once
 
 #include <QDialog>
@@ -25,7 +27,7 @@ public:
 
 private:
     // Lets the user pick a file for edit; the process's current folder is kept.
-    void browseInto(QLineEdit* edit);
+    void browseInto(QLineEdit* edit, const QString& filter);
 
     QLineEdit* m_pDictionaryEdit;
     QString m_strDictionaryPath;
