@@ -1,11 +1,12 @@
 #include "platform/file_system.h"
 
-#include "system_error.h"
-
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,15 +56,34 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 enum class Durability { Cache, Disk };
 
+// The process's umask, read without changing it: setting it to read it back would, for a
+// moment, let files other threads create meanwhile be open to everybody.
+mode_t currentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status != nullptr) {
+        std::array<char, 256> line{};
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
+            found = std::sscanf(line.data(), "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) {
+            return static_cast<mode_t>(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);  // kernels before 4.7 do not show it
+    ::umask(mask);
+    return mask;
+}
+
 // The mode a replacement gets: the old file's, else the usual one for new user files.
 mode_t replacementMode(const std::string& target) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         return old.st_mode & 07777;
     }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~currentUmask();
 }
 
 // Streams bytes from a producer into a fresh file beside target, then renames it over

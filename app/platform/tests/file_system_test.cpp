@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,35 @@ TEST_F(FileSystemTest, CopyReplacesTheTargetAndKeepsNoWorkingFile) {
         << error;
     EXPECT_EQ(slurp(m_dir / "to"), "new bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+// A new copy or settings file gets the mode any new file of the process gets; a replaced
+// file keeps its own.
+TEST_F(FileSystemTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+    put(m_dir / "from", "bytes");
+    std::string error;
+    for (const auto& [mask, expected] : {std::pair<mode_t, mode_t>{022, 0644},
+                                         std::pair<mode_t, mode_t>{027, 0640},
+                                         std::pair<mode_t, mode_t>{077, 0600}}) {
+        const mode_t saved = ::umask(mask);
+        fs::remove(m_dir / "copy");
+        fs::remove(m_dir / "written");
+        const bool copied = copyFileReplacing((m_dir / "from").string(), (m_dir / "copy").string(),
+                                              error);
+        const bool written = writeFileReplacing((m_dir / "written").string(), "x", error);
+        ::umask(saved);
+        ASSERT_TRUE(copied && written) << error;
+        for (const char* name : {"copy", "written"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat((m_dir / name).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, expected) << name << " with umask " << mask;
+        }
+    }
+    ::chmod((m_dir / "copy").c_str(), 0604);
+    ASSERT_TRUE(copyFileReplacing((m_dir / "from").string(), (m_dir / "copy").string(), error));
+    struct stat info {};
+    ASSERT_EQ(::stat((m_dir / "copy").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604U);
 }
 
 TEST_F(FileSystemTest, CopyReplacesASymlinkAtTheTargetInsteadOfWritingThroughIt) {

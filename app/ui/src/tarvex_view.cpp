@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -30,6 +32,10 @@ CTarvexView::CTarvexView(QWidget* parent) : QWebEngineView(parent) {
     connect(page(), &QWebEnginePage::pdfPrintingFinished, this,
             [this](const QString& path, bool ok) {
                 m_jobRunning = false;
+                if (!ok && path == m_createdForPdf && QFileInfo(path).size() == 0) {
+                    QFile::remove(path);  // nothing of a failed export stays behind
+                }
+                m_createdForPdf.clear();
                 emit pdfSaved(path, ok);
             });
 }
@@ -84,6 +90,14 @@ bool CTarvexView::saveAsPdf(const QString& path, const QPageLayout& layout) {
         return false;
     }
     m_jobRunning = true;
+    // The engine makes a new file for its owner alone; made here first, it gets the mode every
+    // new file of the user gets (the umask), and the engine writes into it.
+    m_createdForPdf.clear();
+    QFile target(path);
+    if (!target.exists() && target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        target.close();
+        m_createdForPdf = path;
+    }
     page()->printToPdf(path, layout);
     return true;
 }

@@ -1,5 +1,6 @@
 // Printing, PDF export, find and copy on a shown report.
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include "ui/main_frame.h"
 #include "ui/tarvex_view.h"
 #include "ui_test_env.h"
+
+#include <sys/stat.h>
 
 namespace tarvex::ui {
 namespace {
@@ -50,12 +53,18 @@ TEST_F(ShownReportTest, OneJobAtATimeThenPrintAndPdfBothFinish) {
     EXPECT_TRUE(printDone.first().first().toBool());
     EXPECT_GT(QFileInfo(printed).size(), 1000);
 
+    // The exported file gets the mode the user's umask gives new files.
     const QString exported = testing::scratchDir() + QStringLiteral("/exported.pdf");
     QSignalSpy pdfDone(view, &CTarvexView::pdfSaved);
+    const mode_t savedMask = ::umask(022);
     ASSERT_TRUE(view->saveAsPdf(exported, frame.pdfLayout()));
+    ::umask(savedMask);
     ASSERT_TRUE(pdfDone.wait(kWaitMs));
     EXPECT_TRUE(pdfDone.first().at(1).toBool());
     EXPECT_GT(QFileInfo(exported).size(), 1000);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(exported).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644U);
     EXPECT_FALSE(view->jobRunning());
 }
 

@@ -57,6 +57,7 @@ private:
     bool m_errorPage = false;
     bool m_showsReport = false;
     bool m_jobRunning = false;
+    QString m_createdForPdf;  // the empty file saveAsPdf made for the running export
 };
 
 }  // namespace tarvex::ui
