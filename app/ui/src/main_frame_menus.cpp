@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QWebEnginePage>
 
@@ -20,8 +19,6 @@
 namespace tarvex::ui {
 
 namespace {
-
-constexpr int kLockPollMs = 1000;
 
 // What a command shows: its menu text, its status-bar prompt and its tooltip.
 struct CommandText {
@@ -277,16 +274,7 @@ void CMainFrame::createStatusBar() {
     bar->addPermanentWidget(m_pZoomLabel);
     updateZoomIndicator();
 
-    auto indicator = [this, bar](const QString& text) {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 8);
-        bar->addPermanentWidget(label);
-        return label;
-    };
-    m_pCapIndicator = indicator(tr("CAP"));
-    m_pNumIndicator = indicator(tr("NUM"));
-    m_pScrlIndicator = indicator(tr("SCRL"));
+    new LockIndicators(bar);
 
     // The message pane shows "Ready" whenever no prompt is up.
     connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& message) {
@@ -295,22 +283,10 @@ void CMainFrame::createStatusBar() {
         }
     });
     bar->showMessage(tr("Ready"));
-
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, &CMainFrame::updateLockIndicators);
-    poll->start(kLockPollMs);
-    updateLockIndicators();
 }
 
 void CMainFrame::updateZoomIndicator() {
     m_pZoomLabel->setText(tr("%1%").arg(qRound(m_pView->zoomFactor() * 100)));
-}
-
-void CMainFrame::updateLockIndicators() {
-    // Like the classic indicators: the text is there, grayed while the lock is off.
-    m_pCapIndicator->setEnabled(lockKeyOn(LockKey::Caps));
-    m_pNumIndicator->setEnabled(lockKeyOn(LockKey::Num));
-    m_pScrlIndicator->setEnabled(lockKeyOn(LockKey::Scroll));
 }
 
 void CMainFrame::updateRecentFileMenu() {

@@ -78,7 +78,6 @@ private:
     void createToolBar();
     void createStatusBar();
     void updateRecentFileMenu();
-    void updateLockIndicators();
     void updateZoomIndicator();
 
     // main_frame_open.cpp
@@ -111,9 +110,6 @@ private:
     QLabel* m_pPathLabel = nullptr;
     QLabel* m_pZoomLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
-    QLabel* m_pCapIndicator = nullptr;
-    QLabel* m_pNumIndicator = nullptr;
-    QLabel* m_pScrlIndicator = nullptr;
     bool m_bClosePending = false;  // closing waits for the running print job
     bool m_bPageLoading = false;   // a page was handed to the view and is still loading
 };
