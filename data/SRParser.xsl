@@ -3,11 +3,16 @@
   Tarvex report stylesheet: renders the XML written by the DICOM to XML converter as an HTML report.
 
   Every element of the input is named <dictionary name>_<8 hex digit tag> (or _<tag> when the
-  dictionary does not know the tag); sequence items are <Item> children. Attributes are found by
-  the tag at the end of the element name only, so any dictionary (or none) gives the same report:
-  *[contains(concat(name(), '$'), '_0040A040$')] is the child whose name ends in "_0040A040".
-  That test costs three XPath calls per child; libxslt keys indexed by parent and tag would cost
-  more to build than all the lookups of a large report, so keys are kept for dose event tables.
+  dictionary does not know the tag); sequence items are <Item> children. Each attribute is looked
+  up in two ways at once:
+    (Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])
+  The first finds it by the name the bundled dictionary gives: one pointer comparison per child.
+  The second finds it by the tag at the end of its name, so any dictionary, or none, gives the
+  same report; it costs three XPath calls per child and runs only when $generic is true, that is
+  unless the caller says element-names="bundled" (Tarvex does for the reports it converted with
+  the bundled dictionary). With "bundled" the report takes about a third less work.
+  libxslt keys indexed by parent and tag cost more to build than all the lookups of a large
+  report, so keys are kept for dose event tables (built only when a report has events).
   Whole-document scans ("//") are avoided: every lookup looks at the children of one node.
 
   XSLT 1.0 without extension functions, so that a browser can apply it as well as libxslt.
@@ -32,8 +37,13 @@
                 *[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080100$')], '#',
                 *[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080102$')])"/>
 
+  <!-- "bundled": the element names are those the bundled tag dictionary gives, so the name
+       alone finds an attribute; anything else: the tag at the end of the name decides -->
+  <xsl:param name="element-names" select="''"/>
+  <xsl:variable name="generic" select="$element-names != 'bundled'"/>
+
   <xsl:variable name="root" select="/*"/>
-    <xsl:variable name="sopClass" select="normalize-space($root/*[contains(concat(name(), '$'), '_00080016$')])"/>
+    <xsl:variable name="sopClass" select="normalize-space(($root/SOP_Class_UID_00080016 | $root[$generic]/*[contains(concat(name(), '$'), '_00080016$')]))"/>
   <xsl:variable name="isKos" select="$sopClass = '1.2.840.10008.5.1.4.1.1.88.59'"/>
 
   <!-- ================================================================ document -->
@@ -47,7 +57,7 @@
         <meta name="viewport" content="width=device-width, initial-scale=1"/>
         <title>
           <xsl:value-of select="$title"/>
-          <xsl:variable name="pn" select="$root/*[contains(concat(name(), '$'), '_00100010$')]"/>
+          <xsl:variable name="pn" select="($root/Patients_Name_00100010 | $root[$generic]/*[contains(concat(name(), '$'), '_00100010$')])"/>
           <xsl:if test="normalize-space($pn) != ''">
             <xsl:text> - </xsl:text>
             <xsl:call-template name="person-name">
@@ -67,8 +77,8 @@
           <xsl:if test="$isKos">
             <xsl:call-template name="key-objects"/>
           </xsl:if>
-          <xsl:variable name="vt" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A040$')])"/>
-          <xsl:if test="$vt != '' or $root/*[contains(concat(name(), '$'), '_0040A730$')]">
+          <xsl:variable name="vt" select="normalize-space(($root/Value_Type_0040A040 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
+          <xsl:if test="$vt != '' or ($root/Content_Sequence_0040A730 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])">
             <xsl:choose>
               <xsl:when test="$isKos">
                 <details class="content-details">
@@ -96,7 +106,7 @@
             <xsl:call-template name="sop-class-name">
               <xsl:with-param name="uid" select="$sopClass"/>
             </xsl:call-template>
-            <xsl:variable name="inst" select="normalize-space($root/*[contains(concat(name(), '$'), '_00080018$')])"/>
+            <xsl:variable name="inst" select="normalize-space(($root/SOP_Instance_UID_00080018 | $root[$generic]/*[contains(concat(name(), '$'), '_00080018$')]))"/>
             <xsl:if test="$inst != ''">
               <xsl:text> · </xsl:text>
               <span class="uid">
@@ -110,9 +120,9 @@
   </xsl:template>
 
   <xsl:template name="document-title">
-    <xsl:variable name="cn" select="$root/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
+    <xsl:variable name="cn" select="($root/Concept_Name_Code_Sequence_0040A043/Item[1] | $root[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])"/>
     <xsl:variable name="meaning"
-                  select="normalize-space($cn/*[contains(concat(name(), '$'), '_00080104$')])"/>
+                  select="normalize-space(($cn/Code_Meaning_00080104 | $cn[$generic]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
     <xsl:choose>
       <xsl:when test="$meaning != ''">
         <xsl:value-of select="$meaning"/>
@@ -261,7 +271,7 @@
                 <xsl:with-param name="tag" select="'0040A496'"/>
               </xsl:call-template>
               <xsl:variable name="tmpl"
-                            select="($root/*[contains(concat(name(), '$'), '_0040A504$')]/Item[1])/*[contains(concat(name(), '$'), '_0040DB00$')]"/>
+                            select="($root/Content_Template_Sequence_0040A504/Item[1]/Template_Identifier_0040DB00 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A504$')]/Item[1]/*[contains(concat(name(), '$'), '_0040DB00$')])"/>
               <xsl:if test="normalize-space($tmpl) != ''">
                 <dt>Template</dt>
                 <dd>TID <xsl:value-of select="normalize-space($tmpl)"/></dd>
@@ -276,9 +286,9 @@
   </xsl:template>
 
   <xsl:template name="status-line">
-    <xsl:variable name="completion" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A491$')])"/>
-    <xsl:variable name="verification" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A493$')])"/>
-    <xsl:variable name="preliminary" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A496$')])"/>
+    <xsl:variable name="completion" select="normalize-space(($root/Completion_Flag_0040A491 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A491$')]))"/>
+    <xsl:variable name="verification" select="normalize-space(($root/Verification_Flag_0040A493 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A493$')]))"/>
+    <xsl:variable name="preliminary" select="normalize-space(($root/Preliminary_Flag_0040A496 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A496$')]))"/>
     <xsl:if test="$completion != '' or $verification != '' or $preliminary != ''">
       <div class="status">
         <xsl:if test="$completion != ''">
@@ -343,7 +353,7 @@
   </xsl:template>
 
   <xsl:template name="verifiers">
-    <xsl:variable name="seq" select="$root/*[contains(concat(name(), '$'), '_0040A073$')]"/>
+    <xsl:variable name="seq" select="($root/Verifying_Observer_Sequence_0040A073 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A073$')])"/>
     <xsl:if test="$seq/Item">
       <div class="verifiers">
         <h3>Verified by</h3>
@@ -353,15 +363,15 @@
             <li>
               <span class="person">
                 <xsl:call-template name="person-name">
-                  <xsl:with-param name="v" select="$id/*[contains(concat(name(), '$'), '_0040A075$')]"/>
+                  <xsl:with-param name="v" select="($id/Verifying_Observer_Name_0040A075 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A075$')])"/>
                 </xsl:call-template>
               </span>
-              <xsl:variable name="org" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A027$')])"/>
+              <xsl:variable name="org" select="normalize-space(($id/Verifying_Organization_0040A027 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A027$')]))"/>
               <xsl:if test="$org != ''">
                 <xsl:text>, </xsl:text>
                 <xsl:value-of select="$org"/>
               </xsl:if>
-              <xsl:variable name="when" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A030$')])"/>
+              <xsl:variable name="when" select="normalize-space(($id/Verification_DateTime_0040A030 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A030$')]))"/>
               <xsl:if test="$when != ''">
                 <span class="muted">
                   <xsl:text> on </xsl:text>
@@ -379,7 +389,7 @@
 
   <!-- The root container's observation context (observer, subject, procedure) shown in the header. -->
   <xsl:template name="observer-context">
-    <xsl:variable name="items" select="$root/*[contains(concat(name(), '$'), '_0040A730$')]/Item[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS OBS CONTEXT']"/>
+    <xsl:variable name="items" select="($root/Content_Sequence_0040A730/Item | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = 'HAS OBS CONTEXT']"/>
     <xsl:if test="$items">
       <div class="obs-context">
         <h3>Observation context</h3>
@@ -387,17 +397,14 @@
           <xsl:for-each select="$items">
             <xsl:variable name="path" select="concat('1.', count(preceding-sibling::Item) + 1)"/>
             <dt id="item-{$path}">
-              <xsl:call-template name="concept-name">
-                <xsl:with-param name="n" select="."/>
-              </xsl:call-template>
+              <xsl:call-template name="concept-name"/>
             </dt>
             <dd>
               <xsl:call-template name="item-value">
-                <xsl:with-param name="n" select="."/>
-                <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
+                <xsl:with-param name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
               </xsl:call-template>
               <xsl:call-template name="attached">
-                <xsl:with-param name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+                <xsl:with-param name="kids" select="(Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
                 <xsl:with-param name="path" select="$path"/>
                 <xsl:with-param name="depth" select="1"/>
               </xsl:call-template>
@@ -410,21 +417,26 @@
 
   <!-- ================================================================ content items -->
   <!-- One content item ($n = an Item of a Content Sequence, or the root element). -->
-  <xsl:template match="*" mode="ci">
+  <xsl:template match="*" mode="ci" name="content-item">
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
     <!-- the relationship, when the parent has not looked it up already -->
-    <xsl:param name="rel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
-    <xsl:variable name="id" select="."/>
-    <xsl:variable name="vt" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A040$')])"/>
+    <xsl:param name="rel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
+    <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
     <xsl:choose>
-      <xsl:when test="$vt = '' and normalize-space($id/*[contains(concat(name(), '$'), '_0040DB73$')]) != ''">
-        <xsl:variable name="refid" select="$id/*[contains(concat(name(), '$'), '_0040DB73$')]"/>
+      <xsl:when test="$vt = 'CONTAINER'">
+        <xsl:call-template name="container">
+          <xsl:with-param name="path" select="$path"/>
+          <xsl:with-param name="depth" select="$depth"/>
+          <xsl:with-param name="rel" select="$rel"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:when test="$vt = '' and normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])) != ''">
         <div class="item byref" id="item-{$path}">
           <xsl:call-template name="relationship">
             <xsl:with-param name="rel" select="$rel"/>
           </xsl:call-template>
-          <xsl:variable name="target" select="translate(normalize-space($refid), '|\ ', '..')"/>
+          <xsl:variable name="target" select="translate(normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])), '|\ ', '..')"/>
           <a class="ref" href="#item-{$target}">
             <xsl:text>see item </xsl:text>
             <xsl:value-of select="$target"/>
@@ -441,35 +453,37 @@
           </a>
         </div>
       </xsl:when>
-      <xsl:when test="$vt = 'CONTAINER'">
-        <xsl:call-template name="container">
-          <xsl:with-param name="path" select="$path"/>
-          <xsl:with-param name="depth" select="$depth"/>
-          <xsl:with-param name="rel" select="$rel"/>
-        </xsl:call-template>
-      </xsl:when>
       <xsl:otherwise>
         <div class="item vt-{$vt}" id="item-{$path}">
-          <xsl:call-template name="relationship">
-            <xsl:with-param name="rel" select="$rel"/>
-          </xsl:call-template>
-          <xsl:variable name="cn" select="*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
-          <xsl:variable name="cm" select="normalize-space($cn/*[contains(concat(name(), '$'), '_00080104$')])"/>
-          <xsl:variable name="cname" select="concat($cm, substring(normalize-space($cn/*[contains(concat(name(), '$'), '_00080100$')]), 1 div ($cm = '')))"/>
-          <xsl:if test="$cname != ''">
-            <span class="name">
-              <xsl:value-of select="$cname"/>
+          <xsl:if test="$rel != '' and $rel != 'CONTAINS'">
+            <span class="rel">
+              <xsl:value-of select="translate($rel, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
             </span>
-            <xsl:text>: </xsl:text>
           </xsl:if>
+          <xsl:variable name="cm" select="normalize-space((Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Meaning_00080104 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
+          <xsl:choose>
+            <xsl:when test="$cm != ''">
+              <span class="name">
+                <xsl:value-of select="$cm"/>
+              </span>
+              <xsl:text>: </xsl:text>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:variable name="cv" select="normalize-space((Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]))"/>
+              <xsl:if test="$cv != ''">
+                <span class="name">
+                  <xsl:value-of select="$cv"/>
+                </span>
+                <xsl:text>: </xsl:text>
+              </xsl:if>
+            </xsl:otherwise>
+          </xsl:choose>
           <xsl:call-template name="item-value">
-            <xsl:with-param name="n" select="."/>
             <xsl:with-param name="vt" select="$vt"/>
           </xsl:call-template>
-          <xsl:variable name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
-          <xsl:if test="$kids">
+          <xsl:if test="Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]">
             <xsl:call-template name="attached">
-              <xsl:with-param name="kids" select="$kids"/>
+              <xsl:with-param name="kids" select="(Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
               <xsl:with-param name="path" select="$path"/>
               <xsl:with-param name="depth" select="$depth"/>
             </xsl:call-template>
@@ -487,14 +501,14 @@
     <xsl:choose>
       <xsl:when test="not($n)"/>
       <xsl:when test="$rest = ''">
-        <xsl:call-template name="concept-name">
-          <xsl:with-param name="n" select="$n"/>
-        </xsl:call-template>
+        <xsl:for-each select="$n">
+          <xsl:call-template name="concept-name"/>
+        </xsl:for-each>
       </xsl:when>
       <xsl:otherwise>
         <xsl:variable name="head" select="substring-before(concat($rest, '.'), '.')"/>
         <xsl:call-template name="item-at-path">
-          <xsl:with-param name="n" select="$n/*[contains(concat(name(), '$'), '_0040A730$')]/Item[number($head)]"/>
+          <xsl:with-param name="n" select="($n/Content_Sequence_0040A730/Item[number($head)] | $n[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item[number($head)])"/>
           <xsl:with-param name="rest" select="substring-after($rest, '.')"/>
         </xsl:call-template>
       </xsl:otherwise>
@@ -516,7 +530,7 @@
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
     <xsl:if test="$kids">
-      <xsl:variable name="mods" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS CONCEPT MOD']"/>
+      <xsl:variable name="mods" select="($kids/Relationship_Type_0040A010[normalize-space() = 'HAS CONCEPT MOD'] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item/*[contains(concat(name(), '$'), '_0040A010$')][normalize-space() = 'HAS CONCEPT MOD'])/.."/>
       <xsl:for-each select="$mods">
         <xsl:call-template name="modifier">
           <xsl:with-param name="path" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
@@ -525,13 +539,11 @@
       <xsl:if test="count($mods) != count($kids)">
         <div class="children{substring(' flat', 1, 5 * ($depth &gt; 8))}">
           <xsl:for-each select="$kids">
-            <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
-            <xsl:if test="$krel != 'HAS CONCEPT MOD'">
-              <xsl:apply-templates select="." mode="ci">
+            <xsl:if test="not($mods) or count(. | $mods) != count($mods)">
+              <xsl:call-template name="content-item">
                 <xsl:with-param name="path" select="concat($path, '.', position())"/>
                 <xsl:with-param name="depth" select="$depth + 1"/>
-                <xsl:with-param name="rel" select="$krel"/>
-              </xsl:apply-templates>
+              </xsl:call-template>
             </xsl:if>
           </xsl:for-each>
         </div>
@@ -542,19 +554,16 @@
   <!-- A concept modifier shown beside what it modifies: "(name: value)". -->
   <xsl:template name="modifier">
     <xsl:param name="path"/>
-    <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
+    <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
     <span class="modifier" id="item-{$path}">
       <span class="name">
-        <xsl:call-template name="concept-name">
-          <xsl:with-param name="n" select="."/>
-        </xsl:call-template>
+        <xsl:call-template name="concept-name"/>
       </span>
       <xsl:text>: </xsl:text>
       <xsl:call-template name="item-value">
-        <xsl:with-param name="n" select="."/>
         <xsl:with-param name="vt" select="$vt"/>
       </xsl:call-template>
-      <xsl:variable name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+      <xsl:variable name="kids" select="(Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
       <xsl:for-each select="$kids">
         <xsl:call-template name="modifier">
           <xsl:with-param name="path" select="concat($path, '.', position())"/>
@@ -567,23 +576,20 @@
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
     <xsl:param name="rel"/>
-    <xsl:variable name="id" select="."/>
-    <xsl:variable name="continuous" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A050$')]) = 'CONTINUOUS'"/>
-    <xsl:variable name="kids" select="$id/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
-    <xsl:variable name="level" select="($depth + 2) * ($depth &lt;= 4) + 6 * ($depth &gt; 4)"/>
+    <xsl:variable name="kids" select="(Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
     <div class="container{substring(' flat', 1, 5 * ($depth &gt; 8))}" id="item-{$path}">
       <xsl:if test="$depth &gt; 0">
-        <xsl:element name="h{$level}">
-          <xsl:call-template name="relationship">
-            <xsl:with-param name="rel" select="$rel"/>
-          </xsl:call-template>
-          <xsl:call-template name="concept-name">
-            <xsl:with-param name="n" select="."/>
-          </xsl:call-template>
+        <xsl:element name="h{($depth + 2) * ($depth &lt;= 4) + 6 * ($depth &gt; 4)}">
+          <xsl:if test="$rel != '' and $rel != 'CONTAINS'">
+            <span class="rel">
+              <xsl:value-of select="translate($rel, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+            </span>
+          </xsl:if>
+          <xsl:call-template name="concept-name"/>
         </xsl:element>
       </xsl:if>
       <!-- modifiers and properties of the container itself -->
-      <xsl:variable name="mods" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS CONCEPT MOD']"/>
+      <xsl:variable name="mods" select="($kids/Relationship_Type_0040A010[normalize-space() = 'HAS CONCEPT MOD'] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item/*[contains(concat(name(), '$'), '_0040A010$')][normalize-space() = 'HAS CONCEPT MOD'])/.."/>
       <xsl:if test="$mods">
         <div class="modifiers">
           <xsl:for-each select="$mods">
@@ -594,11 +600,11 @@
         </div>
       </xsl:if>
       <xsl:choose>
-        <xsl:when test="$continuous">
+        <xsl:when test="normalize-space((Continuity_Of_Content_0040A050 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A050$')])) = 'CONTINUOUS'">
           <!-- running text: TEXT items flow on as one paragraph; anything else stays a block -->
           <div class="running">
             <xsl:for-each select="$kids">
-              <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
+              <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
               <xsl:if test="$krel != 'HAS CONCEPT MOD' and not($depth = 0 and $krel = 'HAS OBS CONTEXT')">
                 <xsl:call-template name="running-item">
                   <xsl:with-param name="path" select="concat($path, '.', position())"/>
@@ -609,15 +615,14 @@
             </xsl:for-each>
           </div>
         </xsl:when>
-        <xsl:otherwise>
-          <xsl:variable name="events" select="$kids[$depth = 0][(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113819' or (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113706']"/>
+        <xsl:when test="$depth = 0">
+          <!-- the root: its observation context is in the header, irradiation events in tables -->
+          <xsl:variable name="events" select="$kids[(Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113819' or (Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113706']"/>
           <xsl:for-each select="$kids">
-            <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
-            <xsl:variable name="kpath" select="concat($path, '.', position())"/>
+            <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
             <xsl:choose>
-              <xsl:when test="$krel = 'HAS CONCEPT MOD'"/>
-              <xsl:when test="$depth = 0 and $krel = 'HAS OBS CONTEXT'"/>
-              <xsl:when test="$events and $depth = 0 and count(. | $events) = count($events)">
+              <xsl:when test="$krel = 'HAS CONCEPT MOD' or $krel = 'HAS OBS CONTEXT'"/>
+              <xsl:when test="$events and count(. | $events) = count($events)">
                 <xsl:if test="generate-id() = generate-id($events[1])">
                   <xsl:call-template name="event-tables">
                     <xsl:with-param name="events" select="$events"/>
@@ -627,13 +632,31 @@
                 </xsl:if>
               </xsl:when>
               <xsl:otherwise>
-                <xsl:apply-templates select="." mode="ci">
-                  <xsl:with-param name="path" select="$kpath"/>
-                  <xsl:with-param name="depth" select="$depth + 1"/>
+                <xsl:call-template name="content-item">
+                  <xsl:with-param name="path" select="concat($path, '.', position())"/>
+                  <xsl:with-param name="depth" select="1"/>
                   <xsl:with-param name="rel" select="$krel"/>
-                </xsl:apply-templates>
+                </xsl:call-template>
               </xsl:otherwise>
             </xsl:choose>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:when test="$mods">
+          <xsl:for-each select="$kids">
+            <xsl:if test="count(. | $mods) != count($mods)">
+              <xsl:call-template name="content-item">
+                <xsl:with-param name="path" select="concat($path, '.', position())"/>
+                <xsl:with-param name="depth" select="$depth + 1"/>
+              </xsl:call-template>
+            </xsl:if>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:for-each select="$kids">
+            <xsl:call-template name="content-item">
+              <xsl:with-param name="path" select="concat($path, '.', position())"/>
+              <xsl:with-param name="depth" select="$depth + 1"/>
+            </xsl:call-template>
           </xsl:for-each>
         </xsl:otherwise>
       </xsl:choose>
@@ -645,18 +668,15 @@
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
     <xsl:param name="rel"/>
-    <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
+    <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
     <xsl:choose>
-      <xsl:when test="$vt = 'TEXT' and not(*[contains(concat(name(), '$'), '_0040A730$')]/Item)">
+      <xsl:when test="$vt = 'TEXT' and not((Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item))">
         <span class="run" id="item-{$path}">
           <span class="run-name">
-            <xsl:call-template name="concept-name">
-              <xsl:with-param name="n" select="."/>
-            </xsl:call-template>
+            <xsl:call-template name="concept-name"/>
             <xsl:text>: </xsl:text>
           </span>
           <xsl:call-template name="item-value">
-            <xsl:with-param name="n" select="."/>
             <xsl:with-param name="vt" select="$vt"/>
           </xsl:call-template>
         </span>
@@ -674,28 +694,24 @@
 
   <!-- ================================================================ values -->
   <xsl:template name="concept-name">
-    <xsl:param name="n"/>
-    <xsl:variable name="cn" select="$n/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
-    <xsl:variable name="cid" select="$cn"/>
-    <xsl:variable name="meaning" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080104$')])"/>
+    <xsl:variable name="cn" select="(Concept_Name_Code_Sequence_0040A043/Item[1] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])"/>
+    <xsl:variable name="meaning" select="normalize-space(($cn/Code_Meaning_00080104 | $cn[$generic]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
     <xsl:choose>
       <xsl:when test="$meaning != ''">
         <xsl:value-of select="$meaning"/>
       </xsl:when>
       <xsl:when test="$cn">
-        <xsl:value-of select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080100$')])"/>
+        <xsl:value-of select="normalize-space(($cn/Code_Value_00080100 | $cn[$generic]/*[contains(concat(name(), '$'), '_00080100$')]))"/>
       </xsl:when>
     </xsl:choose>
   </xsl:template>
 
   <!-- A coded entry: meaning (value, scheme). -->
   <xsl:template name="code">
-    <xsl:param name="item"/>
     <xsl:param name="show-code" select="true()"/>
-    <xsl:variable name="cid" select="$item"/>
-    <xsl:variable name="meaning" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080104$')])"/>
-    <xsl:variable name="value" select="concat(normalize-space($cid/*[contains(concat(name(), '$'), '_00080100$')]), normalize-space($cid/*[contains(concat(name(), '$'), '_00080119$')]), normalize-space($cid/*[contains(concat(name(), '$'), '_00080120$')]))"/>
-    <xsl:variable name="scheme" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080102$')])"/>
+    <xsl:variable name="meaning" select="normalize-space((Code_Meaning_00080104 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
+    <xsl:variable name="value" select="concat(normalize-space((Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00080100$')])), normalize-space((Long_Code_Value_00080119 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00080119$')])), normalize-space((URN_Code_Value_00080120 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00080120$')])))"/>
+    <xsl:variable name="scheme" select="normalize-space((Coding_Scheme_Designator_00080102 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00080102$')]))"/>
     <span class="code-meaning">
       <xsl:choose>
         <xsl:when test="$meaning != ''"><xsl:value-of select="$meaning"/></xsl:when>
@@ -708,7 +724,7 @@
         <xsl:value-of select="$value"/>
         <xsl:text>, </xsl:text>
         <xsl:value-of select="$scheme"/>
-        <xsl:variable name="ver" select="normalize-space($cid/*[contains(concat(name(), '$'), '_00080103$')])"/>
+        <xsl:variable name="ver" select="normalize-space((Coding_Scheme_Version_00080103 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00080103$')]))"/>
         <xsl:if test="$ver != ''">
           <xsl:text> [</xsl:text>
           <xsl:value-of select="$ver"/>
@@ -720,73 +736,67 @@
   </xsl:template>
 
   <xsl:template name="item-value">
-    <xsl:param name="n"/>
     <xsl:param name="vt"/>
-    <xsl:variable name="id" select="$n"/>
     <span class="value">
       <xsl:choose>
         <xsl:when test="$vt = 'TEXT'">
           <span class="text">
-            <xsl:value-of select="$id/*[contains(concat(name(), '$'), '_0040A160$')]"/>
+            <xsl:value-of select="(Text_Value_0040A160 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A160$')])"/>
           </span>
         </xsl:when>
         <xsl:when test="$vt = 'CODE'">
-          <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_0040A168$')]/Item">
-            <xsl:call-template name="code">
-              <xsl:with-param name="item" select="."/>
-            </xsl:call-template>
+          <xsl:for-each select="(Concept_Code_Sequence_0040A168/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A168$')]/Item)">
+            <xsl:call-template name="code"/>
           </xsl:for-each>
         </xsl:when>
         <xsl:when test="$vt = 'NUM'">
-          <xsl:call-template name="num-value">
-            <xsl:with-param name="n" select="$n"/>
-          </xsl:call-template>
+          <xsl:call-template name="num-value"/>
         </xsl:when>
         <xsl:when test="$vt = 'DATE'">
           <xsl:call-template name="format-date">
-            <xsl:with-param name="v" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A121$')])"/>
+            <xsl:with-param name="v" select="normalize-space((Date_0040A121 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A121$')]))"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'TIME'">
           <xsl:call-template name="format-time">
-            <xsl:with-param name="v" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A122$')])"/>
+            <xsl:with-param name="v" select="normalize-space((Time_0040A122 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A122$')]))"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'DATETIME'">
           <xsl:call-template name="format-datetime">
-            <xsl:with-param name="v" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A120$')])"/>
+            <xsl:with-param name="v" select="normalize-space((DateTime_0040A120 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A120$')]))"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'PNAME'">
           <xsl:call-template name="person-name">
-            <xsl:with-param name="v" select="$id/*[contains(concat(name(), '$'), '_0040A123$')]"/>
+            <xsl:with-param name="v" select="(Person_Name_0040A123 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A123$')])"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'UIDREF'">
           <span class="uid">
-            <xsl:value-of select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A124$')])"/>
+            <xsl:value-of select="normalize-space((UID_0040A124 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A124$')]))"/>
           </span>
         </xsl:when>
         <xsl:when test="$vt = 'IMAGE' or $vt = 'COMPOSITE' or $vt = 'WAVEFORM'">
-          <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_00081199$')]/Item">
+          <xsl:for-each select="(Referenced_SOP_Sequence_00081199/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item)">
             <xsl:call-template name="reference"/>
           </xsl:for-each>
         </xsl:when>
         <xsl:when test="$vt = 'SCOORD' or $vt = 'SCOORD3D'">
           <xsl:call-template name="scoord">
-            <xsl:with-param name="id" select="$id"/>
+            <xsl:with-param name="id" select="."/>
             <xsl:with-param name="dims" select="2 + ($vt = 'SCOORD3D')"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'TCOORD'">
           <xsl:call-template name="tcoord">
-            <xsl:with-param name="id" select="$id"/>
+            <xsl:with-param name="id" select="."/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'CONTAINER'"/>
         <xsl:otherwise>
           <!-- an unknown value type: show whatever value attributes it carries -->
-          <xsl:for-each select="$id/*[contains(concat(name(), '$'), '_0040A160$')] | $id/*[contains(concat(name(), '$'), '_0040A124$')] | $id/*[contains(concat(name(), '$'), '_0040A123$')] | $id/*[contains(concat(name(), '$'), '_0040A120$')]">
+          <xsl:for-each select="(Text_Value_0040A160 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A160$')]) | (UID_0040A124 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A124$')]) | (Person_Name_0040A123 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A123$')]) | (DateTime_0040A120 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A120$')])">
             <xsl:value-of select="normalize-space(.)"/>
             <xsl:text> </xsl:text>
           </xsl:for-each>
@@ -796,11 +806,10 @@
   </xsl:template>
 
   <xsl:template name="num-value">
-    <xsl:param name="n"/>
     <xsl:param name="column-unit" select="'#'"/>
-    <xsl:variable name="mv" select="$n/*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]"/>
+    <xsl:variable name="mv" select="(Measured_Value_Sequence_0040A300/Item[1] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A300$')]/Item[1])"/>
     <!-- the float value only counts when the decimal string is absent -->
-    <xsl:variable name="text" select="normalize-space($mv/*[contains(concat(name(), '$'), '_0040A30A$')])"/>
+    <xsl:variable name="text" select="normalize-space(($mv/Numeric_Value_0040A30A | $mv[$generic]/*[contains(concat(name(), '$'), '_0040A30A$')]))"/>
     <xsl:choose>
       <xsl:when test="$text != ''">
         <span class="number">
@@ -808,7 +817,7 @@
         </span>
       </xsl:when>
       <xsl:when test="$mv">
-        <xsl:variable name="float" select="normalize-space($mv/*[contains(concat(name(), '$'), '_0040A161$')])"/>
+        <xsl:variable name="float" select="normalize-space(($mv/Floating_Point_Value_0040A161 | $mv[$generic]/*[contains(concat(name(), '$'), '_0040A161$')]))"/>
         <xsl:if test="$float != ''">
           <span class="number">
             <xsl:call-template name="trim-decimal">
@@ -818,10 +827,10 @@
         </xsl:if>
       </xsl:when>
     </xsl:choose>
-    <xsl:variable name="unit" select="$mv/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]"/>
-    <xsl:variable name="ucum" select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080100$')])"/>
+    <xsl:variable name="unit" select="($mv/Measurement_Units_Code_Sequence_004008EA/Item[1] | $mv[$generic]/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1])"/>
+    <xsl:variable name="ucum" select="normalize-space(($unit/Code_Value_00080100 | $unit[$generic]/*[contains(concat(name(), '$'), '_00080100$')]))"/>
     <xsl:if test="$unit and $ucum != $column-unit">
-      <xsl:variable name="umeaning" select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080104$')])"/>
+      <xsl:variable name="umeaning" select="normalize-space(($unit/Code_Meaning_00080104 | $unit[$generic]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
       <xsl:text> </xsl:text>
       <span class="unit" title="{$ucum}">
         <xsl:value-of select="concat($umeaning, substring($ucum, 1 div ($umeaning = '')))"/>
@@ -836,11 +845,10 @@
       </xsl:if>
     </xsl:if>
     <!-- qualifiers: in the item (missing or special values) and in the measured value -->
-    <xsl:variable name="qualifiers" select="$n/*[contains(concat(name(), '$'), '_0040A301$')]/Item | $mv/*[contains(concat(name(), '$'), '_0040A301$')]/Item"/>
+    <xsl:variable name="qualifiers" select="(Numeric_Value_Qualifier_Code_Sequence_0040A301/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A301$')]/Item) | ($mv/Numeric_Value_Qualifier_Code_Sequence_0040A301/Item | $mv[$generic]/*[contains(concat(name(), '$'), '_0040A301$')]/Item)"/>
     <xsl:for-each select="$qualifiers">
       <span class="qualifier">
         <xsl:call-template name="code">
-          <xsl:with-param name="item" select="."/>
           <xsl:with-param name="show-code" select="false()"/>
         </xsl:call-template>
       </span>
@@ -852,26 +860,25 @@
 
   <!-- A reference to a stored object: SOP class by name, instance, frames, segments, channels. -->
   <xsl:template name="reference">
-    <xsl:variable name="rid2" select="."/>
-    <xsl:variable name="cls" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_00081150$')])"/>
-    <xsl:variable name="inst" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_00081155$')])"/>
+    <xsl:variable name="cls" select="normalize-space((Referenced_SOP_Class_UID_00081150 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081150$')]))"/>
+    <xsl:variable name="inst" select="normalize-space((Referenced_SOP_Instance_UID_00081155 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081155$')]))"/>
     <span class="reference">
       <span class="sop-class" title="{$cls}">
         <xsl:call-template name="sop-class-name">
           <xsl:with-param name="uid" select="$cls"/>
         </xsl:call-template>
       </span>
-      <xsl:variable name="frames" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_00081160$')])"/>
+      <xsl:variable name="frames" select="normalize-space((Referenced_Frame_Number_00081160 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081160$')]))"/>
       <xsl:if test="$frames != ''">
         <xsl:text>, frame </xsl:text>
         <xsl:value-of select="translate($frames, '\|', ',,')"/>
       </xsl:if>
-      <xsl:variable name="segments" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_0062000B$')])"/>
+      <xsl:variable name="segments" select="normalize-space((Referenced_Segment_Number_0062000B | self::node()[$generic]/*[contains(concat(name(), '$'), '_0062000B$')]))"/>
       <xsl:if test="$segments != ''">
         <xsl:text>, segment </xsl:text>
         <xsl:value-of select="translate($segments, '\|', ',,')"/>
       </xsl:if>
-      <xsl:variable name="channels" select="normalize-space($rid2/*[contains(concat(name(), '$'), '_0040A0B0$')])"/>
+      <xsl:variable name="channels" select="normalize-space((Referenced_Waveform_Channels_0040A0B0 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A0B0$')]))"/>
       <xsl:if test="$channels != ''">
         <xsl:text>, channels </xsl:text>
         <xsl:value-of select="translate($channels, '\|', ',,')"/>
@@ -882,15 +889,15 @@
           <xsl:value-of select="$inst"/>
         </span>
       </xsl:if>
-      <xsl:for-each select="$rid2/*[contains(concat(name(), '$'), '_00081199$')]/Item">
+      <xsl:for-each select="(Referenced_SOP_Sequence_00081199/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item)">
         <span class="muted">
           <xsl:text> with </xsl:text>
           <xsl:call-template name="sop-class-name">
-            <xsl:with-param name="uid" select="normalize-space(*[contains(concat(name(), '$'), '_00081150$')])"/>
+            <xsl:with-param name="uid" select="normalize-space((Referenced_SOP_Class_UID_00081150 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081150$')]))"/>
           </xsl:call-template>
           <xsl:text> </xsl:text>
           <span class="uid">
-            <xsl:value-of select="normalize-space(*[contains(concat(name(), '$'), '_00081155$')])"/>
+            <xsl:value-of select="normalize-space((Referenced_SOP_Instance_UID_00081155 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081155$')]))"/>
           </span>
         </span>
       </xsl:for-each>
@@ -900,8 +907,8 @@
   <xsl:template name="scoord">
     <xsl:param name="id"/>
     <xsl:param name="dims"/>
-    <xsl:variable name="type" select="normalize-space($id/*[contains(concat(name(), '$'), '_00700023$')])"/>
-    <xsl:variable name="data" select="normalize-space($id/*[contains(concat(name(), '$'), '_00700022$')])"/>
+    <xsl:variable name="type" select="normalize-space(($id/Graphic_Type_00700023 | $id[$generic]/*[contains(concat(name(), '$'), '_00700023$')]))"/>
+    <xsl:variable name="data" select="normalize-space(($id/Graphic_Data_00700022 | $id[$generic]/*[contains(concat(name(), '$'), '_00700022$')]))"/>
     <span class="graphic-type">
       <xsl:value-of select="$type"/>
     </span>
@@ -919,7 +926,7 @@
         <span class="muted"> … <xsl:value-of select="floor($count div $dims)"/> points</span>
       </xsl:if>
     </xsl:if>
-    <xsl:variable name="frame" select="normalize-space($id/*[contains(concat(name(), '$'), '_30060024$')])"/>
+    <xsl:variable name="frame" select="normalize-space(($id/Referenced_Frame_of_Reference_UID_30060024 | $id[$generic]/*[contains(concat(name(), '$'), '_30060024$')]))"/>
     <xsl:if test="$frame != ''">
       <span class="muted"> in frame of reference </span>
       <span class="uid">
@@ -964,11 +971,11 @@
   <xsl:template name="tcoord">
     <xsl:param name="id"/>
     <span class="graphic-type">
-      <xsl:value-of select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A130$')])"/>
+      <xsl:value-of select="normalize-space(($id/Temporal_Range_Type_0040A130 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A130$')]))"/>
     </span>
-    <xsl:variable name="samples" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A132$')])"/>
-    <xsl:variable name="offsets" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A138$')])"/>
-    <xsl:variable name="times" select="normalize-space($id/*[contains(concat(name(), '$'), '_0040A13A$')])"/>
+    <xsl:variable name="samples" select="normalize-space(($id/Referenced_Sample_Positions_0040A132 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A132$')]))"/>
+    <xsl:variable name="offsets" select="normalize-space(($id/Referenced_Time_Offsets_0040A138 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A138$')]))"/>
+    <xsl:variable name="times" select="normalize-space(($id/Referenced_DateTime_0040A13A | $id[$generic]/*[contains(concat(name(), '$'), '_0040A13A$')]))"/>
     <xsl:if test="$samples != ''">
       <xsl:text> samples </xsl:text>
       <xsl:value-of select="translate($samples, '|\', ',,')"/>
@@ -991,8 +998,8 @@
     <xsl:param name="events"/>
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
-    <xsl:variable name="ct" select="$events[(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113819']"/>
-    <xsl:variable name="px" select="$events[(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113706']"/>
+    <xsl:variable name="ct" select="$events[(Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113819']"/>
+    <xsl:variable name="px" select="$events[(Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113706']"/>
     <xsl:if test="$ct">
       <xsl:call-template name="event-table">
         <xsl:with-param name="events" select="$ct"/>
@@ -1028,12 +1035,12 @@
     <xsl:param name="code"/>
     <!-- columns: the first item of each concept below the events of this kind, in document order -->
     <xsl:variable name="cells" select="$events/descendant::Item[../self::*[contains(concat(name(), '$'), '_0040A730$')]]"/>
-    <xsl:variable name="columns" select="$cells[contains('|NUM|CODE|DATETIME|', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|')) or (normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'TEXT' and normalize-space(*[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080100$')]) = '125203')][generate-id() = generate-id(key('evc', concat($code, '#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')], '#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080102$')]))[1])]"/>
+    <xsl:variable name="columns" select="$cells[contains('|NUM|CODE|DATETIME|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|')) or (normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'TEXT' and normalize-space((Concept_Name_Code_Sequence_0040A043/Item/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item/*[contains(concat(name(), '$'), '_00080100$')])) = '125203')][generate-id() = generate-id(key('evc', concat($code, '#', (Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]), '#', (Concept_Name_Code_Sequence_0040A043/Item[1]/Coding_Scheme_Designator_00080102 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080102$')])))[1])]"/>
     <!-- one letter per column: C when every event has the same value (shown once above the
          table), V when it varies (a table column) -->
     <xsl:variable name="flags">
       <xsl:for-each select="$columns">
-        <xsl:variable name="k" select="concat('#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')], '#', (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080102$')])"/>
+        <xsl:variable name="k" select="concat('#', (Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]), '#', (Concept_Name_Code_Sequence_0040A043/Item[1]/Coding_Scheme_Designator_00080102 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080102$')]))"/>
         <xsl:variable name="v" select="string(.)"/>
         <xsl:choose>
           <xsl:when test="count($events) &gt; 1 and not($events[count(key('ev', concat(generate-id(), $k))) != 1 or string(key('ev', concat(generate-id(), $k))) != $v])">C</xsl:when>
@@ -1055,14 +1062,11 @@
             <xsl:if test="substring($flags, position(), 1) = 'C'">
               <span class="modifier">
                 <span class="name">
-                  <xsl:call-template name="concept-name">
-                    <xsl:with-param name="n" select="."/>
-                  </xsl:call-template>
+                  <xsl:call-template name="concept-name"/>
                 </span>
                 <xsl:text>: </xsl:text>
                 <xsl:call-template name="item-value">
-                  <xsl:with-param name="n" select="."/>
-                  <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
+                  <xsl:with-param name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
                 </xsl:call-template>
               </span>
             </xsl:if>
@@ -1077,16 +1081,14 @@
               <xsl:for-each select="$columns">
                 <xsl:if test="substring($flags, position(), 1) = 'V'">
                   <th>
-                    <xsl:call-template name="concept-name">
-                      <xsl:with-param name="n" select="."/>
-                    </xsl:call-template>
-                    <xsl:variable name="unit" select="*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]"/>
-                    <xsl:variable name="umeaning" select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080104$')])"/>
+                    <xsl:call-template name="concept-name"/>
+                    <xsl:variable name="unit" select="(Measured_Value_Sequence_0040A300/Item[1]/Measurement_Units_Code_Sequence_004008EA/Item[1] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1])"/>
+                    <xsl:variable name="umeaning" select="normalize-space(($unit/Code_Meaning_00080104 | $unit[$generic]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
                     <xsl:if test="$unit and $umeaning != 'no units'">
                       <span class="th-unit">
                         <xsl:choose>
                           <xsl:when test="$umeaning != ''"><xsl:value-of select="$umeaning"/></xsl:when>
-                          <xsl:otherwise><xsl:value-of select="normalize-space($unit/*[contains(concat(name(), '$'), '_00080100$')])"/></xsl:otherwise>
+                          <xsl:otherwise><xsl:value-of select="normalize-space(($unit/Code_Value_00080100 | $unit[$generic]/*[contains(concat(name(), '$'), '_00080100$')]))"/></xsl:otherwise>
                         </xsl:choose>
                       </span>
                     </xsl:if>
@@ -1106,23 +1108,21 @@
                 <xsl:variable name="eid" select="generate-id()"/>
                 <xsl:for-each select="$columns">
                   <xsl:if test="substring($flags, position(), 1) = 'V'">
-                    <xsl:variable name="cid" select="*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]"/>
-                    <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
-                    <xsl:variable name="head-unit" select="*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]"/>
+                    <xsl:variable name="cid" select="(Concept_Name_Code_Sequence_0040A043/Item[1] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])"/>
+                    <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
+                    <xsl:variable name="head-unit" select="(Measured_Value_Sequence_0040A300/Item[1]/Measurement_Units_Code_Sequence_004008EA/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A300$')]/Item[1]/*[contains(concat(name(), '$'), '_004008EA$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')])"/>
                     <td class="cell-{$vt}">
-                      <xsl:for-each select="key('ev', concat($eid, '#', $cid/*[contains(concat(name(), '$'), '_00080100$')], '#', $cid/*[contains(concat(name(), '$'), '_00080102$')]))">
+                      <xsl:for-each select="key('ev', concat($eid, '#', ($cid/Code_Value_00080100 | $cid[$generic]/*[contains(concat(name(), '$'), '_00080100$')]), '#', ($cid/Coding_Scheme_Designator_00080102 | $cid[$generic]/*[contains(concat(name(), '$'), '_00080102$')])))">
                         <xsl:if test="position() &gt; 1"><br/></xsl:if>
                         <xsl:choose>
                           <xsl:when test="$vt = 'NUM'">
                             <xsl:call-template name="num-value">
-                              <xsl:with-param name="n" select="."/>
                               <xsl:with-param name="column-unit" select="normalize-space($head-unit)"/>
                             </xsl:call-template>
                           </xsl:when>
                           <xsl:otherwise>
                             <xsl:call-template name="item-value">
-                              <xsl:with-param name="n" select="."/>
-                              <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
+                              <xsl:with-param name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
                             </xsl:call-template>
                           </xsl:otherwise>
                         </xsl:choose>
@@ -1142,23 +1142,21 @@
   <!-- Key object selection: the description, then the selected objects in document order with
        the series and study they belong to (from the evidence sequences). -->
   <xsl:template name="key-objects">
-    <xsl:variable name="kids" select="$root/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
-    <xsl:variable name="evidence" select="$root/*[contains(concat(name(), '$'), '_0040A375$')]/Item | $root/*[contains(concat(name(), '$'), '_0040A385$')]/Item"/>
+    <xsl:variable name="kids" select="($root/Content_Sequence_0040A730/Item | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
+    <xsl:variable name="evidence" select="($root/Current_Requested_Procedure_Evidence_Sequence_0040A375/Item | $root[$generic]/*[contains(concat(name(), '$'), '_0040A375$')]/Item) | ($root/Pertinent_Other_Evidence_Sequence_0040A385/Item | $root[$generic]/*[contains(concat(name(), '$'), '_0040A385$')]/Item)"/>
     <div class="key-objects">
       <h2>Key objects</h2>
-      <xsl:for-each select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'TEXT']">
+      <xsl:for-each select="$kids[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'TEXT']">
         <p class="kos-description">
           <span class="run-name">
-            <xsl:call-template name="concept-name">
-              <xsl:with-param name="n" select="."/>
-            </xsl:call-template>
+            <xsl:call-template name="concept-name"/>
             <xsl:text>: </xsl:text>
           </span>
-          <xsl:value-of select="*[contains(concat(name(), '$'), '_0040A160$')]"/>
+          <xsl:value-of select="(Text_Value_0040A160 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A160$')])"/>
         </p>
       </xsl:for-each>
-      <xsl:variable name="refs" select="$kids[contains('|IMAGE|COMPOSITE|WAVEFORM|', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|'))]"/>
-      <xsl:variable name="frames" select="$refs/*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081160$')][normalize-space(.) != '']"/>
+      <xsl:variable name="refs" select="$kids[contains('|IMAGE|COMPOSITE|WAVEFORM|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|'))]"/>
+      <xsl:variable name="frames" select="($refs/Referenced_SOP_Sequence_00081199/Item/Referenced_Frame_Number_00081160 | $refs[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081160$')])[normalize-space(.) != '']"/>
       <xsl:if test="$refs">
         <div class="table-wrap">
           <table class="kos">
@@ -1173,21 +1171,21 @@
             </thead>
             <tbody>
               <xsl:for-each select="$refs">
-                <xsl:variable name="ref" select="*[contains(concat(name(), '$'), '_00081199$')]/Item[1]"/>
-                <xsl:variable name="inst" select="normalize-space($ref/*[contains(concat(name(), '$'), '_00081155$')])"/>
-                <xsl:variable name="series" select="$evidence/*[contains(concat(name(), '$'), '_00081115$')]/Item[*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081155$')][normalize-space(.) = $inst]][1]"/>
+                <xsl:variable name="ref" select="(Referenced_SOP_Sequence_00081199/Item[1] | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item[1])"/>
+                <xsl:variable name="inst" select="normalize-space(($ref/Referenced_SOP_Instance_UID_00081155 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081155$')]))"/>
+                <xsl:variable name="series" select="($evidence/Referenced_Series_Sequence_00081115/Item | $evidence[$generic]/*[contains(concat(name(), '$'), '_00081115$')]/Item)[(Referenced_SOP_Sequence_00081199/Item/Referenced_SOP_Instance_UID_00081155 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081155$')])[normalize-space(.) = $inst]][1]"/>
                 <tr>
                   <td class="num">
                     <a href="#item-1.{count(preceding-sibling::Item) + 1}"><xsl:value-of select="position()"/></a>
                   </td>
                   <td>
                     <xsl:call-template name="sop-class-name">
-                      <xsl:with-param name="uid" select="normalize-space($ref/*[contains(concat(name(), '$'), '_00081150$')])"/>
+                      <xsl:with-param name="uid" select="normalize-space(($ref/Referenced_SOP_Class_UID_00081150 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081150$')]))"/>
                     </xsl:call-template>
                   </td>
                   <xsl:if test="$frames">
                     <td>
-                      <xsl:value-of select="translate(normalize-space($ref/*[contains(concat(name(), '$'), '_00081160$')]), '\|', ',,')"/>
+                      <xsl:value-of select="translate(normalize-space(($ref/Referenced_Frame_Number_00081160 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081160$')])), '\|', ',,')"/>
                     </td>
                   </xsl:if>
                   <td class="num">
@@ -1210,8 +1208,8 @@
           <xsl:for-each select="$evidence">
             <xsl:variable name="study" select="."/>
             <dt>Study<xsl:if test="count($evidence) &gt; 1"><xsl:text> </xsl:text><xsl:value-of select="position()"/></xsl:if></dt>
-            <dd class="uid"><xsl:value-of select="normalize-space(*[contains(concat(name(), '$'), '_0020000D$')])"/></dd>
-            <xsl:for-each select="*[contains(concat(name(), '$'), '_00081115$')]/Item">
+            <dd class="uid"><xsl:value-of select="normalize-space((Study_Instance_UID_0020000D | self::node()[$generic]/*[contains(concat(name(), '$'), '_0020000D$')]))"/></dd>
+            <xsl:for-each select="(Referenced_Series_Sequence_00081115/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081115$')]/Item)">
               <dt>
                 <xsl:text>Series </xsl:text>
                 <xsl:call-template name="series-label">
@@ -1220,12 +1218,12 @@
                 </xsl:call-template>
               </dt>
               <dd>
-                <span class="uid"><xsl:value-of select="normalize-space(*[contains(concat(name(), '$'), '_0020000E$')])"/></span>
+                <span class="uid"><xsl:value-of select="normalize-space((Series_Instance_UID_0020000E | self::node()[$generic]/*[contains(concat(name(), '$'), '_0020000E$')]))"/></span>
                 <span class="muted">
                   <xsl:text> · </xsl:text>
-                  <xsl:value-of select="count(*[contains(concat(name(), '$'), '_00081199$')]/Item)"/>
+                  <xsl:value-of select="count((Referenced_SOP_Sequence_00081199/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item))"/>
                   <xsl:text> objects</xsl:text>
-                  <xsl:variable name="ae" select="normalize-space(*[contains(concat(name(), '$'), '_00080054$')])"/>
+                  <xsl:variable name="ae" select="normalize-space((Retrieve_AE_Title_00080054 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00080054$')]))"/>
                   <xsl:if test="$ae != ''">
                     <xsl:text>, retrieve from </xsl:text>
                     <xsl:value-of select="translate($ae, '\', ',')"/>
@@ -1435,104 +1433,106 @@
   </xsl:template>
 
   <!-- ================================================================ SOP classes -->
+  <!-- Names of the storage SOP classes under 1.2.840.10008.5.1.4.1.1., one "suffix=name|" a line
+       (line breaks in an attribute read as spaces: each suffix follows a space) -->
+  <xsl:variable name="sop-class-names" select="'
+                 1=Computed Radiography Image|
+                 1.1=Digital X-Ray Image (for presentation)|
+                 1.1.1=Digital X-Ray Image (for processing)|
+                 1.2=Digital Mammography Image (for presentation)|
+                 1.2.1=Digital Mammography Image (for processing)|
+                 1.3=Digital Intra-Oral X-Ray Image (for presentation)|
+                 2=CT Image|
+                 2.1=Enhanced CT Image|
+                 2.2=Legacy Converted Enhanced CT Image|
+                 3.1=Ultrasound Multi-frame Image|
+                 4=MR Image|
+                 4.1=Enhanced MR Image|
+                 4.2=MR Spectroscopy|
+                 4.3=Enhanced MR Color Image|
+                 6.1=Ultrasound Image|
+                 6.2=Enhanced US Volume|
+                 7=Secondary Capture Image|
+                 7.1=Multi-frame Single Bit Secondary Capture Image|
+                 7.2=Multi-frame Grayscale Byte Secondary Capture Image|
+                 7.3=Multi-frame Grayscale Word Secondary Capture Image|
+                 7.4=Multi-frame True Color Secondary Capture Image|
+                 9.1.1=12-lead ECG Waveform|
+                 9.1.2=General ECG Waveform|
+                 9.1.3=Ambulatory ECG Waveform|
+                 9.2.1=Hemodynamic Waveform|
+                 9.3.1=Cardiac Electrophysiology Waveform|
+                 9.4.1=Basic Voice Audio Waveform|
+                 11.1=Grayscale Softcopy Presentation State|
+                 11.2=Color Softcopy Presentation State|
+                 11.3=Pseudo-Color Softcopy Presentation State|
+                 11.4=Blending Softcopy Presentation State|
+                 12.1=X-Ray Angiographic Image|
+                 12.1.1=Enhanced XA Image|
+                 12.2=X-Ray Radiofluoroscopic Image|
+                 12.2.1=Enhanced XRF Image|
+                 13.1.1=X-Ray 3D Angiographic Image|
+                 13.1.3=Breast Tomosynthesis Image|
+                 20=Nuclear Medicine Image|
+                 30=Parametric Map|
+                 66=Raw Data|
+                 66.1=Spatial Registration|
+                 66.2=Spatial Fiducials|
+                 66.3=Deformable Spatial Registration|
+                 66.4=Segmentation|
+                 66.5=Surface Segmentation|
+                 67=Real World Value Mapping|
+                 77.1.1=VL Endoscopic Image|
+                 77.1.1.1=Video Endoscopic Image|
+                 77.1.2=VL Microscopic Image|
+                 77.1.4=VL Photographic Image|
+                 77.1.5.1=Ophthalmic Photography 8 Bit Image|
+                 77.1.6=VL Whole Slide Microscopy Image|
+                 88.1=Text SR (trial)|
+                 88.2=Audio SR (trial)|
+                 88.3=Detail SR (trial)|
+                 88.4=Comprehensive SR (trial)|
+                 88.11=Basic Text SR|
+                 88.22=Enhanced SR|
+                 88.33=Comprehensive SR|
+                 88.34=Comprehensive 3D SR|
+                 88.35=Extensible SR|
+                 88.40=Procedure Log|
+                 88.50=Mammography CAD SR|
+                 88.59=Key Object Selection Document|
+                 88.65=Chest CAD SR|
+                 88.67=X-Ray Radiation Dose SR|
+                 88.68=Radiopharmaceutical Radiation Dose SR|
+                 88.69=Colon CAD SR|
+                 88.70=Implantation Plan SR|
+                 88.71=Acquisition Context SR|
+                 88.72=Simplified Adult Echo SR|
+                 88.73=Patient Radiation Dose SR|
+                 88.74=Planned Imaging Agent Administration SR|
+                 88.75=Performed Imaging Agent Administration SR|
+                 88.76=Enhanced X-Ray Radiation Dose SR|
+                 104.1=Encapsulated PDF|
+                 104.2=Encapsulated CDA|
+                 104.3=Encapsulated STL|
+                 128=Positron Emission Tomography Image|
+                 130=Enhanced PET Image|
+                 481.1=RT Image|
+                 481.2=RT Dose|
+                 481.3=RT Structure Set|
+                 481.4=RT Beams Treatment Record|
+                 481.5=RT Plan|
+                 481.8=RT Ion Plan|
+                 '"/>
+
   <xsl:template name="sop-class-name">
     <xsl:param name="uid"/>
-    <xsl:variable name="p" select="'1.2.840.10008.5.1.4.1.1.'"/>
-    <xsl:variable name="s" select="substring-after($uid, $p)"/>
+    <xsl:variable name="name" select="substring-before(substring-after($sop-class-names, concat(' ', substring-after($uid, '1.2.840.10008.5.1.4.1.1.'), '=')), '|')"/>
     <xsl:choose>
-      <xsl:when test="not(starts-with($uid, $p))">
-        <xsl:choose>
-          <xsl:when test="$uid = '1.2.840.10008.1.3.10'">Media Storage Directory</xsl:when>
-          <xsl:when test="$uid = ''">Unknown object</xsl:when>
-          <xsl:otherwise><xsl:value-of select="$uid"/></xsl:otherwise>
-        </xsl:choose>
+      <xsl:when test="$name != '' and starts-with($uid, '1.2.840.10008.5.1.4.1.1.')">
+        <xsl:value-of select="$name"/>
       </xsl:when>
-      <xsl:when test="$s = '1'">Computed Radiography Image</xsl:when>
-      <xsl:when test="$s = '1.1'">Digital X-Ray Image (for presentation)</xsl:when>
-      <xsl:when test="$s = '1.1.1'">Digital X-Ray Image (for processing)</xsl:when>
-      <xsl:when test="$s = '1.2'">Digital Mammography Image (for presentation)</xsl:when>
-      <xsl:when test="$s = '1.2.1'">Digital Mammography Image (for processing)</xsl:when>
-      <xsl:when test="$s = '1.3'">Digital Intra-Oral X-Ray Image (for presentation)</xsl:when>
-      <xsl:when test="$s = '2'">CT Image</xsl:when>
-      <xsl:when test="$s = '2.1'">Enhanced CT Image</xsl:when>
-      <xsl:when test="$s = '2.2'">Legacy Converted Enhanced CT Image</xsl:when>
-      <xsl:when test="$s = '3.1'">Ultrasound Multi-frame Image</xsl:when>
-      <xsl:when test="$s = '4'">MR Image</xsl:when>
-      <xsl:when test="$s = '4.1'">Enhanced MR Image</xsl:when>
-      <xsl:when test="$s = '4.2'">MR Spectroscopy</xsl:when>
-      <xsl:when test="$s = '4.3'">Enhanced MR Color Image</xsl:when>
-      <xsl:when test="$s = '6.1'">Ultrasound Image</xsl:when>
-      <xsl:when test="$s = '6.2'">Enhanced US Volume</xsl:when>
-      <xsl:when test="$s = '7'">Secondary Capture Image</xsl:when>
-      <xsl:when test="$s = '7.1'">Multi-frame Single Bit Secondary Capture Image</xsl:when>
-      <xsl:when test="$s = '7.2'">Multi-frame Grayscale Byte Secondary Capture Image</xsl:when>
-      <xsl:when test="$s = '7.3'">Multi-frame Grayscale Word Secondary Capture Image</xsl:when>
-      <xsl:when test="$s = '7.4'">Multi-frame True Color Secondary Capture Image</xsl:when>
-      <xsl:when test="$s = '9.1.1'">12-lead ECG Waveform</xsl:when>
-      <xsl:when test="$s = '9.1.2'">General ECG Waveform</xsl:when>
-      <xsl:when test="$s = '9.1.3'">Ambulatory ECG Waveform</xsl:when>
-      <xsl:when test="$s = '9.2.1'">Hemodynamic Waveform</xsl:when>
-      <xsl:when test="$s = '9.3.1'">Cardiac Electrophysiology Waveform</xsl:when>
-      <xsl:when test="$s = '9.4.1'">Basic Voice Audio Waveform</xsl:when>
-      <xsl:when test="$s = '11.1'">Grayscale Softcopy Presentation State</xsl:when>
-      <xsl:when test="$s = '11.2'">Color Softcopy Presentation State</xsl:when>
-      <xsl:when test="$s = '11.3'">Pseudo-Color Softcopy Presentation State</xsl:when>
-      <xsl:when test="$s = '11.4'">Blending Softcopy Presentation State</xsl:when>
-      <xsl:when test="$s = '12.1'">X-Ray Angiographic Image</xsl:when>
-      <xsl:when test="$s = '12.1.1'">Enhanced XA Image</xsl:when>
-      <xsl:when test="$s = '12.2'">X-Ray Radiofluoroscopic Image</xsl:when>
-      <xsl:when test="$s = '12.2.1'">Enhanced XRF Image</xsl:when>
-      <xsl:when test="$s = '13.1.1'">X-Ray 3D Angiographic Image</xsl:when>
-      <xsl:when test="$s = '13.1.3'">Breast Tomosynthesis Image</xsl:when>
-      <xsl:when test="$s = '20'">Nuclear Medicine Image</xsl:when>
-      <xsl:when test="$s = '30'">Parametric Map</xsl:when>
-      <xsl:when test="$s = '66'">Raw Data</xsl:when>
-      <xsl:when test="$s = '66.1'">Spatial Registration</xsl:when>
-      <xsl:when test="$s = '66.2'">Spatial Fiducials</xsl:when>
-      <xsl:when test="$s = '66.3'">Deformable Spatial Registration</xsl:when>
-      <xsl:when test="$s = '66.4'">Segmentation</xsl:when>
-      <xsl:when test="$s = '66.5'">Surface Segmentation</xsl:when>
-      <xsl:when test="$s = '67'">Real World Value Mapping</xsl:when>
-      <xsl:when test="$s = '77.1.1'">VL Endoscopic Image</xsl:when>
-      <xsl:when test="$s = '77.1.1.1'">Video Endoscopic Image</xsl:when>
-      <xsl:when test="$s = '77.1.2'">VL Microscopic Image</xsl:when>
-      <xsl:when test="$s = '77.1.4'">VL Photographic Image</xsl:when>
-      <xsl:when test="$s = '77.1.5.1'">Ophthalmic Photography 8 Bit Image</xsl:when>
-      <xsl:when test="$s = '77.1.6'">VL Whole Slide Microscopy Image</xsl:when>
-      <xsl:when test="$s = '88.1'">Text SR (trial)</xsl:when>
-      <xsl:when test="$s = '88.2'">Audio SR (trial)</xsl:when>
-      <xsl:when test="$s = '88.3'">Detail SR (trial)</xsl:when>
-      <xsl:when test="$s = '88.4'">Comprehensive SR (trial)</xsl:when>
-      <xsl:when test="$s = '88.11'">Basic Text SR</xsl:when>
-      <xsl:when test="$s = '88.22'">Enhanced SR</xsl:when>
-      <xsl:when test="$s = '88.33'">Comprehensive SR</xsl:when>
-      <xsl:when test="$s = '88.34'">Comprehensive 3D SR</xsl:when>
-      <xsl:when test="$s = '88.35'">Extensible SR</xsl:when>
-      <xsl:when test="$s = '88.40'">Procedure Log</xsl:when>
-      <xsl:when test="$s = '88.50'">Mammography CAD SR</xsl:when>
-      <xsl:when test="$s = '88.59'">Key Object Selection Document</xsl:when>
-      <xsl:when test="$s = '88.65'">Chest CAD SR</xsl:when>
-      <xsl:when test="$s = '88.67'">X-Ray Radiation Dose SR</xsl:when>
-      <xsl:when test="$s = '88.68'">Radiopharmaceutical Radiation Dose SR</xsl:when>
-      <xsl:when test="$s = '88.69'">Colon CAD SR</xsl:when>
-      <xsl:when test="$s = '88.70'">Implantation Plan SR</xsl:when>
-      <xsl:when test="$s = '88.71'">Acquisition Context SR</xsl:when>
-      <xsl:when test="$s = '88.72'">Simplified Adult Echo SR</xsl:when>
-      <xsl:when test="$s = '88.73'">Patient Radiation Dose SR</xsl:when>
-      <xsl:when test="$s = '88.74'">Planned Imaging Agent Administration SR</xsl:when>
-      <xsl:when test="$s = '88.75'">Performed Imaging Agent Administration SR</xsl:when>
-      <xsl:when test="$s = '88.76'">Enhanced X-Ray Radiation Dose SR</xsl:when>
-      <xsl:when test="$s = '104.1'">Encapsulated PDF</xsl:when>
-      <xsl:when test="$s = '104.2'">Encapsulated CDA</xsl:when>
-      <xsl:when test="$s = '104.3'">Encapsulated STL</xsl:when>
-      <xsl:when test="$s = '128'">Positron Emission Tomography Image</xsl:when>
-      <xsl:when test="$s = '130'">Enhanced PET Image</xsl:when>
-      <xsl:when test="$s = '481.1'">RT Image</xsl:when>
-      <xsl:when test="$s = '481.2'">RT Dose</xsl:when>
-      <xsl:when test="$s = '481.3'">RT Structure Set</xsl:when>
-      <xsl:when test="$s = '481.4'">RT Beams Treatment Record</xsl:when>
-      <xsl:when test="$s = '481.5'">RT Plan</xsl:when>
-      <xsl:when test="$s = '481.8'">RT Ion Plan</xsl:when>
+      <xsl:when test="$uid = '1.2.840.10008.1.3.10'">Media Storage Directory</xsl:when>
+      <xsl:when test="$uid = ''">Unknown object</xsl:when>
       <xsl:otherwise><xsl:value-of select="$uid"/></xsl:otherwise>
     </xsl:choose>
   </xsl:template>

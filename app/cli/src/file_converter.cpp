@@ -109,7 +109,8 @@ FileOutcome FileConverter::convert(const Job& job) {
         return {true, {}};
     }
 
-    render::RenderResult page = render::renderXmlFile(xmlPath, m_settings.stylesheet);
+    render::RenderResult page =
+        render::renderXmlFile(xmlPath, m_settings.stylesheet, {}, m_settings.stylesheetParams);
     if (!m_settings.xml) {
         (void)::unlink(xmlPath.c_str());
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "inputs.h"
+#include "render/xslt_render.h"
 
 namespace tarvex::cli {
 
@@ -11,6 +12,7 @@ struct ConvertSettings {
     bool xml = false;
     bool html = false;
     std::string stylesheet;  // used for --html
+    render::StylesheetParams stylesheetParams;
 };
 
 struct FileOutcome {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "appcore/app_session.h"
 #include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
@@ -64,9 +65,7 @@ std::string chooseFile(const std::string& option, const char* key, const char* b
     if (!configured.empty()) {
         return configured;
     }
-    fs::path bundled = fs::path(platform::folderOfPath(platform::executablePath())) / ".." /
-                       "share" / "tarvex" / bundledName;
-    return bundled.lexically_normal().string();
+    return app::bundledDataPath(platform::executablePath(), bundledName);
 }
 
 // The cores this process may run on (its affinity mask), at least one.
@@ -96,6 +95,9 @@ int run(const cli::Options& options) {
     cli::ConvertSettings settings;
     settings.xml = options.xml;
     settings.html = options.html;
+    if (app::isBundledDictionary(dictionary)) {
+        settings.stylesheetParams = {{"element-names", "bundled"}};
+    }
     if (options.html) {
         settings.stylesheet = chooseFile(options.xslPath, "XMLFileName", "SRParser.xsl");
         if (!isReadableFile(settings.stylesheet)) {

@@ -194,6 +194,34 @@ TEST_F(ConvertTest, SettingsComeFromTheIniUnlessGivenOnTheCommandLine) {
               std::string::npos);
 }
 
+// The report stylesheet finds attributes by the bundled dictionary's names only when the
+// dictionary really is the bundled one: a dictionary that names Code Meaning otherwise still
+// shows every concept name, and the page is the same.
+TEST_F(ConvertTest, OtherDictionaryNamesGiveTheSamePage) {
+    const std::string bundled = std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
+    const std::string stylesheet = std::string(TARVEX_SOURCE_DIR) + "/data/SRParser.xsl";
+    std::string renamed = slurp(bundled);
+    const std::string row = "\"0008\",\"0104\",\"Code Meaning\"";
+    const std::size_t at = renamed.find(row);
+    ASSERT_NE(at, std::string::npos);
+    renamed.replace(at, row.size(), "\"0008\",\"0104\",\"Meaning of the Code\"");
+    put(m_dir / "renamed.txt", renamed);
+    put(m_dir / "copy.txt", slurp(bundled));
+    std::vector<std::string> pages;
+    for (const std::string& dictionary : {bundled, path("copy.txt"), path("renamed.txt")}) {
+        const std::string out = path("out" + std::to_string(pages.size()));
+        RunResult run = convert(
+            {"--dict", dictionary, "--xsl", stylesheet, "--xml", "--html", "-o", out, kSample});
+        ASSERT_EQ(run.status, 0) << run.err;
+        pages.push_back(slurp(fs::path(out) / "sample-sr.dcm.html"));
+    }
+    EXPECT_NE(slurp(fs::path(path("out2")) / "sample-sr.dcm.xml").find("Meaning_of_the_Code"),
+              std::string::npos);
+    EXPECT_NE(pages[0].find("Imaging Measurement Report"), std::string::npos);
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(pages[2], pages[0]);
+}
+
 TEST_F(ConvertTest, CorpusReportsAllConvert) {
     fs::path corpus = fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
     if (!fs::is_directory(corpus)) {

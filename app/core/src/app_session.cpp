@@ -1,5 +1,9 @@
 #include "appcore/app_session.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
@@ -25,7 +29,23 @@ std::string readKey(const char* key) {
     return value;
 }
 
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
+
+bool isBundledDictionary(const std::string& dictionaryPath) {
+    const std::string bundled = bundledDataPath(platform::executablePath(), "dicom-dictionary.txt");
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(dictionaryPath, ec);
+    if (ec || size != std::filesystem::file_size(bundled, ec) || ec) {
+        return false;
+    }
+    const std::string text = readWhole(dictionaryPath);
+    return !text.empty() && text == readWhole(bundled);
+}
 
 void loadDictionaryAndRegister(const std::string& dictionaryPath) {
     dictdb::CDCMDictFun::CreateDictionary();

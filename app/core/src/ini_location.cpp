@@ -33,13 +33,18 @@ bool exists(const std::string& path) {
 
 // The settings written into a fresh per-user file: the data installed beside the program.
 std::string initialSettings(const std::string& executablePath) {
-    fs::path data = fs::path(platform::folderOfPath(executablePath)) / ".." / "share" / "tarvex";
-    data = data.lexically_normal();
-    return "[General]\nDataBaseFileName=" + (data / "dicom-dictionary.txt").string() +
-           "\nXMLFileName=" + (data / "SRParser.xsl").string() + "\n";
+    return "[General]\nDataBaseFileName=" +
+           bundledDataPath(executablePath, "dicom-dictionary.txt") +
+           "\nXMLFileName=" + bundledDataPath(executablePath, "SRParser.xsl") + "\n";
 }
 
 }  // namespace
+
+std::string bundledDataPath(const std::string& executablePath, const std::string& name) {
+    const fs::path data =
+        fs::path(platform::folderOfPath(executablePath)) / ".." / "share" / "tarvex" / name;
+    return data.lexically_normal().string();
+}
 
 std::string userSettingsFolder() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");

@@ -7,11 +7,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
+#include <libxslt/variables.h>
 #include <libxslt/xsltutils.h>
 
 #include "error_capture.h"
@@ -249,8 +251,21 @@ private:
     bool keep_ = false;
 };
 
+// The parameters as libxslt takes them: name, value, ..., null.
+std::vector<const char*> paramArray(const StylesheetParams& params) {
+    std::vector<const char*> array;
+    array.reserve(params.size() * 2 + 1);
+    for (const auto& [name, value] : params) {
+        array.push_back(name.c_str());
+        array.push_back(value.c_str());
+    }
+    array.push_back(nullptr);
+    return array;
+}
+
 RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimits& limits,
-                       const MemoryBudget& budget, std::string& errors) {
+                       const StylesheetParams& params, const MemoryBudget& budget,
+                       std::string& errors) {
     RenderResult result;
     StylesheetLease lease(xslPath, budget, errors);
     xsltStylesheet* const style = lease.get();
@@ -269,6 +284,11 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
     ctxt->maxTemplateDepth = limits.maxTemplateDepth;
     ctxt->maxTemplateVars = limits.maxVariables;
     ctxt->opLimit = limits.maxXPathOperations;
+    std::vector<const char*> quoted = paramArray(params);
+    if (xsltQuoteUserParams(ctxt.get(), quoted.data()) != 0) {
+        errors += "Cannot pass the parameters to the stylesheet\n";
+        return result;
+    }
 
     Watchdog watchdog(ctxt.get(), limits.timeLimit);
     DocPtr output(xsltApplyStylesheetUser(style, &doc, nullptr, nullptr, nullptr, ctxt.get()));
@@ -379,6 +399,10 @@ std::optional<std::string> stylesheetHref(const std::string& xmlPath) {
 }
 
 RenderResult renderXmlFile(const std::string& xmlPath) {
+    return renderXmlFile(xmlPath, StylesheetParams{});
+}
+
+RenderResult renderXmlFile(const std::string& xmlPath, const StylesheetParams& params) {
     std::string errors;
     const ErrorCapture capture(errors);
     const RenderLimits limits;
@@ -399,7 +423,7 @@ RenderResult renderXmlFile(const std::string& xmlPath) {
     }
     const std::filesystem::path xslPath =
         std::filesystem::path(xmlPath).parent_path() / std::filesystem::path(*href);
-    RenderResult result = transform(*doc, xslPath.string(), limits, budget, errors);
+    RenderResult result = transform(*doc, xslPath.string(), limits, params, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 
@@ -409,6 +433,11 @@ RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPat
 
 RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath,
                            const RenderLimits& limits) {
+    return renderXmlFile(xmlPath, xslPath, limits, StylesheetParams{});
+}
+
+RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath,
+                           const RenderLimits& limits, const StylesheetParams& params) {
     std::string errors;
     const ErrorCapture capture(errors);
     const MemoryBudget budget(limits.maxMemoryBytes);
@@ -416,7 +445,7 @@ RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPat
     if (!doc) {
         return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
-    RenderResult result = transform(*doc, xslPath, limits, budget, errors);
+    RenderResult result = transform(*doc, xslPath, limits, params, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 

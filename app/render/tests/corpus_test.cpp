@@ -3,7 +3,6 @@
 // prints for the document must appear in the rendered text.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -14,12 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus_conversion.h"
 #include "dcm/dcm_api.h"
-#include "dictdb/dcm_dict_fun.h"
 #include "dictdb/lookup_callback.h"
 #include "html_check.h"
 #include "render/xslt_render.h"
-#include "xmlconv/xml_converter.h"
 
 #include <unistd.h>
 
@@ -28,9 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using tarvex::render::renderXmlFile;
 using tarvex::render::testing::collapseSpace;
+using tarvex::render::testing::convertReport;
+using tarvex::render::testing::corpusRenderLimits;
+using tarvex::render::testing::corpusSrFiles;
+using tarvex::render::testing::corpusSrFolder;
 using tarvex::render::testing::parseHtml;
+using tarvex::render::testing::unnamedLookup;
 
-const fs::path kCorpus = fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
+const fs::path kCorpus = corpusSrFolder();
 
 // Runs a command and returns its standard output and exit status.
 std::pair<std::string, int> run(const std::string& command) {
@@ -189,21 +192,13 @@ int tableRows(const std::string& html, const std::string& tableClass) {
 }
 
 class ConvertedCorpus : public ::testing::TestWithParam<std::string> {
-public:
-    static void SetUpTestSuite() {
-        tarvex::dictdb::CDCMDictFun::CreateDictionary();
-        loaded_ = tarvex::dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(
-                      TARVEX_SOURCE_DIR "/data/dicom-dictionary.txt") == 1;
-    }
-    static void TearDownTestSuite() { tarvex::dictdb::CDCMDictFun::DestroyDictionary(); }
-
 protected:
     void SetUp() override {
         if (!fs::is_directory(kCorpus)) {
             GTEST_SKIP() << "no corpus at " << kCorpus;
         }
-        ASSERT_TRUE(loaded_) << "bundled dictionary did not load";
-        ASSERT_EQ(DCM_SetLookupCallback(&tarvex::dictdb::DictLookupCallback), 0);
+        ASSERT_TRUE(tarvex::render::testing::loadBundledDictionary())
+            << "bundled dictionary did not load";
         dir_ = fs::temp_directory_path() / ("render_corpus_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
@@ -214,32 +209,12 @@ protected:
 
     // Reads and converts the file; the XML path, or empty when the toolkit refuses the file.
     std::string convert(const fs::path& dicom, DCMLookupCallback callback) {
-        EXPECT_EQ(DCM_SetLookupCallback(callback), 0);
-        DCMHandle list{DCM_KIND_NONE, nullptr};
-        if (DCM_ReadFile(dicom.c_str(), &list) != 0) {
-            return {};
-        }
         const std::string xml = (dir_ / (dicom.filename().string() + ".xml")).string();
-        std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
-        const int status =
-            DCMXMLConv_ListToFileSized(&list, xml.c_str(), messages.data(), messages.size(), 2);
-        (void)DCM_DestroyElemList(&list);
-        EXPECT_EQ(status, 0) << messages.data();
-        return xml;
+        return convertReport(dicom, xml, callback) ? xml : std::string();
     }
 
-    static inline bool loaded_ = false;
     fs::path dir_;
 };
-
-// The bundled dictionary's VRs with every name left out: elements come out as "_" + tag.
-int unnamedLookup(int group, int element, VRCode* vr, char* name) {
-    const int found = tarvex::dictdb::DictLookupCallback(group, element, vr, name);
-    if (name != nullptr) {
-        name[0] = '\0';
-    }
-    return found;
-}
 
 TEST_P(ConvertedCorpus, RendersEverythingTheOracleShows) {
     const fs::path dicom = kCorpus / GetParam();
@@ -247,7 +222,7 @@ TEST_P(ConvertedCorpus, RendersEverythingTheOracleShows) {
     if (xml.empty()) {
         GTEST_SKIP() << "the toolkit does not read " << GetParam();
     }
-    const auto page = renderXmlFile(xml, RENDER_STYLESHEET);
+    const auto page = renderXmlFile(xml, RENDER_STYLESHEET, corpusRenderLimits());
     ASSERT_TRUE(page.ok) << page.errors;
     const auto parsed = parseHtml(page.html);
     ASSERT_TRUE(parsed.parsed);
@@ -311,8 +286,11 @@ TEST_P(ConvertedCorpus, RendersTheSameWithoutNames) {
     fs::rename(named, namedCopy);
     const std::string unnamed = convert(dicom, &unnamedLookup);
     ASSERT_FALSE(unnamed.empty());
-    const auto a = parseHtml(renderXmlFile(namedCopy.string(), RENDER_STYLESHEET).html).text;
-    const auto b = parseHtml(renderXmlFile(unnamed, RENDER_STYLESHEET).html).text;
+    const auto a =
+        parseHtml(renderXmlFile(namedCopy.string(), RENDER_STYLESHEET, corpusRenderLimits()).html)
+            .text;
+    const auto b =
+        parseHtml(renderXmlFile(unnamed, RENDER_STYLESHEET, corpusRenderLimits()).html).text;
     // Only the attribute list at the end shows dictionary names.
     const auto cut = [](const std::string& text) {
         return text.substr(0, text.find("All attributes"));
@@ -321,25 +299,9 @@ TEST_P(ConvertedCorpus, RendersTheSameWithoutNames) {
     EXPECT_EQ(cut(a), cut(b));
 }
 
-std::vector<std::string> corpusFiles() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(kCorpus, ec)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".dcm") {
-            files.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-INSTANTIATE_TEST_SUITE_P(SharedCorpus, ConvertedCorpus, ::testing::ValuesIn(corpusFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedCorpus, ConvertedCorpus, ::testing::ValuesIn(corpusSrFiles()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
-                             std::string name;
-                             for (const char c : param.param) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
+                             return tarvex::render::testing::testNameOf(param.param);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConvertedCorpus);
 

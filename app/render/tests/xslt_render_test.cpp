@@ -60,6 +60,33 @@ TEST_F(RenderFiles, FindsTheStylesheetNamedByTheDocument) {
     EXPECT_NE(result.html.find("<p>Modality SR</p>"), std::string::npos) << result.html;
 }
 
+// Parameters arrive as the strings given, whatever XPath they look like; one the stylesheet
+// does not declare changes nothing.
+TEST_F(RenderFiles, ParametersArriveAsStrings) {
+    const auto xml = write("a.xml", report(R"(<?xml-stylesheet type="text/xsl" href="P.xsl"?>)"));
+    write("P.xsl",
+          R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="html"/>
+<xsl:param name="who" select="'nobody'"/>
+<xsl:template match="/"><p>[<xsl:value-of select="$who"/>]</p></xsl:template>
+</xsl:stylesheet>)");
+    const struct {
+        tarvex::render::StylesheetParams params;
+        std::string shown;
+    } cases[] = {
+        {{}, "[nobody]"},
+        {{{"who", "1 + 1"}}, "[1 + 1]"},
+        {{{"who", R"(it's "quoted")"}}, "[it's \"quoted\"]"},
+        {{{"who", "//Modality_00080060"}}, "[//Modality_00080060]"},
+        {{{"other", "x"}}, "[nobody]"},
+    };
+    for (const auto& c : cases) {
+        const auto result = renderXmlFile(xml, c.params);
+        ASSERT_TRUE(result.ok) << result.errors;
+        EXPECT_NE(result.html.find(c.shown), std::string::npos) << result.html;
+    }
+}
+
 TEST_F(RenderFiles, CssInstructionIsNotAStylesheet) {
     const auto xml = write("a.xml", report(R"(<?xml-stylesheet type="text/css" href="a.css"?>)"));
     EXPECT_EQ(stylesheetHref(xml), std::nullopt);

@@ -289,6 +289,17 @@ bool DCMElemList::Clear() {
     return true;
 }
 
+size_t DCMElemList::ElemCount() const noexcept {
+    size_t count = drainGroup_ ? drainGroup_->elements.Count() : 0;
+    for (const DCMGroupSlot& slot : groupHeap_) {
+        count += slot.list->elements.Count();
+    }
+    for (const auto& group : pushOrder_) {
+        count += group->elements.Count();
+    }
+    return count;
+}
+
 DCMElem* DCMElemList::FindElem(uint16_t group, uint16_t element) noexcept {
     if (sealed_) {
         return nullptr;

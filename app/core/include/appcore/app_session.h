@@ -26,6 +26,12 @@ void runExitSteps();
 // dictionaryPath (empty: nothing is loaded) and register its lookup callback.
 void loadDictionaryAndRegister(const std::string& dictionaryPath);
 
+// Whether the file at dictionaryPath holds the same bytes as the dictionary bundled with the
+// running program (bundledDataPath(program, "dicom-dictionary.txt")). Reports converted with it
+// carry the element names the bundled report stylesheet looks up directly: pass it the
+// stylesheet parameter element-names="bundled".
+[[nodiscard]] bool isBundledDictionary(const std::string& dictionaryPath);
+
 // The two settings as the Setting dialog shows them (absolute paths).
 struct ReportSettings {
     std::string dictionaryPath;  // General/DataBaseFileName

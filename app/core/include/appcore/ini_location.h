@@ -17,6 +17,9 @@ namespace tarvex::app {
 // returned (reads then give "").
 std::string chooseIniPath(const std::string& executablePath);
 
+// A file installed with the program: <program folder>/../share/tarvex/<name>, normalised.
+std::string bundledDataPath(const std::string& executablePath, const std::string& name);
+
 // The per-user settings folder, "$XDG_CONFIG_HOME/tarvex/" or "~/.config/tarvex/" (ends with
 // "/"); empty when no home folder is known.
 std::string userSettingsFolder();

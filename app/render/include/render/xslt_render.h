@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvex::render {
 
@@ -40,6 +42,10 @@ struct RenderLimits {
     std::size_t maxMemoryBytes = std::size_t{2} << 30;
 };
 
+// Top-level parameters for the stylesheet: name and value, the value passed as a string
+// (never read as an XPath expression). A name the stylesheet does not declare is ignored.
+using StylesheetParams = std::vector<std::pair<std::string, std::string>>;
+
 // The href of the document's xml-stylesheet instruction (type text/xsl), if any. Only the
 // instructions before the root element are read.
 [[nodiscard]] std::optional<std::string> stylesheetHref(const std::string& xmlPath);
@@ -47,11 +53,16 @@ struct RenderLimits {
 // Applies the stylesheet that the XML names, resolved relative to the XML file's folder. A href
 // with a URL scheme ("http:", "file:") is refused: only a local file beside or below is used.
 [[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath);
+[[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath,
+                                         const StylesheetParams& params);
 
 // Applies an explicit stylesheet and ignores the document's own instruction.
 [[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath);
 [[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath,
                                          const RenderLimits& limits);
+[[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath,
+                                         const RenderLimits& limits,
+                                         const StylesheetParams& params);
 
 // A small self-contained HTML page that shows a failure: the title and the details (for instance
 // RenderResult::errors, one message per line), escaped.

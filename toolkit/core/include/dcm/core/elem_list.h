@@ -98,6 +98,14 @@ public:
     // the list is sealed.
     [[nodiscard]] DCMElem* FindElem(uint16_t group, uint16_t element) noexcept;
 
+    // Calls visit(const DCMElem&) for every element the list still holds, in
+    // storage order (not tag order), group lengths left out. Read-only: for
+    // views that must not pop.
+    template <typename Visit>
+    void VisitElems(Visit&& visit) const;
+    // How many elements VisitElems would visit.
+    [[nodiscard]] size_t ElemCount() const noexcept;
+
     [[nodiscard]] bool sealed() const noexcept { return sealed_; }
     [[nodiscard]] uint32_t encodedLength() const noexcept { return encodedLength_; }
     [[nodiscard]] uint32_t explicitExtra() const noexcept { return explicitExtra_; }
@@ -130,6 +138,24 @@ private:
     DCMGroupIndex groupIndex_;
     bool explicitGroupLengths_ = false;
 };
+
+template <typename Visit>
+void DCMElemList::VisitElems(Visit&& visit) const {
+    const auto visitGroup = [&visit](const DCMGroupList& group) {
+        for (const DCMElemSlot& slot : group.elements) {
+            visit(static_cast<const DCMElem&>(*slot.elem));
+        }
+    };
+    if (drainGroup_) {
+        visitGroup(*drainGroup_);
+    }
+    for (const DCMGroupSlot& slot : groupHeap_) {
+        visitGroup(*slot.list);
+    }
+    for (const auto& group : pushOrder_) {
+        visitGroup(*group);
+    }
+}
 
 // Bytes an element takes in implicit VR, items included.
 [[nodiscard]] uint32_t implicitBytes(const DCMElem& e) noexcept;

@@ -1,0 +1,106 @@
+// Typed reads of the read-only view over hand-made lists (the corpus
+// comparison against a drain lives with the codec tests, which read files).
+#include "dcm/dataset_view.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "dcm/core/elem_list.h"
+#include "dcm/core/vr.h"
+#include "testing/bytes.h"
+
+namespace {
+
+using dcm::DataSetView;
+using dcm::DCMElemList;
+using testing_bytes::Bytes;
+using testing_bytes::makeElem;
+
+struct TextCase {
+    const char* name;
+    VRCode vr;
+    std::string_view value;
+    size_t index;
+    std::optional<std::string_view> part;
+    std::optional<int64_t> integer;
+    std::optional<double> number;
+    size_t count;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr TextCase kTextCases[] = {
+    {"IsPaddedWithSpaces", dcm::vr::IS, " 12 ", 0, "12", 12, 12.0, 1},
+    {"IsSecondOfTwo", dcm::vr::IS, "1\\-20", 1, "-20", -20, -20.0, 2},
+    {"IsPastTheLastPart", dcm::vr::IS, "1\\2", 2, std::nullopt, std::nullopt, std::nullopt, 2},
+    {"IsNotANumber", dcm::vr::IS, "12a", 0, "12a", std::nullopt, std::nullopt, 1},
+    {"DsWithExponentAndSign", dcm::vr::DS, "+1.5e3", 0, "+1.5e3", std::nullopt, 1500.0, 1},
+    {"DsEmptyPart", dcm::vr::DS, "\\2.5", 0, "", std::nullopt, std::nullopt, 2},
+    {"CsHasNoNumbers", dcm::vr::CS, "7 ", 0, "7", std::nullopt, std::nullopt, 1},
+    {"EmptyValue", dcm::vr::LO, "", 0, "", std::nullopt, std::nullopt, 0},
+};
+
+class ViewText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ViewText, ReadsPartsAndNumbers) {
+    const TextCase& c = GetParam();
+    DCMElemList list;
+    auto e = makeElem(0x0018, 0x1000, c.vr, Bytes().text(c.value).vec());
+    ASSERT_TRUE(list.Push(e));
+    const DataSetView view = DataSetView::Of(list);
+    ASSERT_EQ(view.size(), 1u);
+    EXPECT_EQ(view[0].textPart(c.index), c.part);
+    EXPECT_EQ(view[0].integer(c.index), c.integer);
+    EXPECT_EQ(view[0].number(c.index), c.number);
+    EXPECT_EQ(view[0].valueCount(), c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewText, ::testing::ValuesIn(kTextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& p) { return p.param.name; });
+
+TEST(DataSetView, SortsByTagLeavesGroupLengthsOutAndKeepsTheListWhole) {
+    DCMElemList list;
+    for (const uint32_t tag : {0x00100020u, 0x00080060u, 0x00100000u, 0x00100010u}) {
+        auto e = makeElem(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag), dcm::vr::LO,
+                          Bytes().text("AB").vec());
+        ASSERT_TRUE(list.Push(e));
+    }
+    const DataSetView view = DataSetView::Of(list);
+    ASSERT_EQ(view.size(), 3u);
+    EXPECT_EQ(view[0].tag(), 0x00080060u);
+    EXPECT_EQ(view[1].tag(), 0x00100010u);
+    EXPECT_EQ(view[2].tag(), 0x00100020u);
+    EXPECT_EQ(view.text(0x00100020), "AB");
+    EXPECT_EQ(view.find(0x00100000), nullptr);
+    // The list is untouched: a drain still gives every element.
+    int popped = 0;
+    while (auto e = list.Pop()) {
+        ++popped;
+    }
+    EXPECT_EQ(popped, 5);  // three elements and two group lengths
+}
+
+TEST(DataSetView, ReadsBinaryNumbersInTheDataSetsOrder) {
+    DCMElemList list;
+    auto syntax =
+        makeElem(0x0002, 0x0010, dcm::vr::UI, Bytes().text("1.2.840.10008.1.2.2").u8(0).vec());
+    auto rows = makeElem(0x0028, 0x0010, dcm::vr::US, Bytes().u16be(512).vec());
+    auto slope = makeElem(0x0028, 0x1053, dcm::vr::FD, Bytes().u32be(0x3FF80000).u32be(0).vec());
+    auto pointer = makeElem(0x0028, 0x0009, dcm::vr::AT, Bytes().u16be(0x0018).u16be(0x1063).vec());
+    for (auto* e : {&syntax, &rows, &slope, &pointer}) {
+        ASSERT_TRUE(list.Push(*e));
+    }
+    const DataSetView view = DataSetView::Of(list);
+    EXPECT_TRUE(view.bigEndian());
+    EXPECT_EQ(view.integer(0x00280010), 512);
+    EXPECT_EQ(view.number(0x00281053), 1.5);
+    EXPECT_EQ(view.integer(0x00280009), 0x00181063);
+    EXPECT_EQ(view.integer(0x00280010, 1), std::nullopt);
+}
+
+}  // namespace
