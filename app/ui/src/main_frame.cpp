@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "appcore/app_session.h"
@@ -77,6 +78,9 @@ CMainFrame::CMainFrame(Mode mode, QWidget* parent) : QMainWindow(parent), m_mode
     resize(900, 700);
     if (m_mode == Mode::Window) {
         restoreWindowLayout(*this);
+        // The View menu's ticks follow the bars as they were restored.
+        action(kCmdToggleToolBar)->setChecked(!m_pToolBar->isHidden());
+        action(kCmdToggleStatusBar)->setChecked(!statusBar()->isHidden());
     }
 
     connect(m_pView, &QWebEngineView::printFinished, this, [this](bool ok) {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QStatusBar>
 
 #include "viewer_settings.h"
 
@@ -42,6 +43,9 @@ bool restoreWindowLayout(QMainWindow& window) {
     if (!layout.isEmpty()) {
         window.restoreState(layout);
     }
+    if (QStatusBar* bar = window.findChild<QStatusBar*>(); bar != nullptr) {
+        bar->setVisible(stored.value(QStringLiteral("Window/StatusBar"), true).toBool());
+    }
     return placed;
 }
 
@@ -49,6 +53,9 @@ void saveWindowLayout(const QMainWindow& window) {
     QSettings stored = viewerSettings();
     stored.setValue(QStringLiteral("Window/Geometry"), window.saveGeometry());
     stored.setValue(QStringLiteral("Window/State"), window.saveState());
+    if (const QStatusBar* bar = window.findChild<QStatusBar*>(); bar != nullptr) {
+        stored.setValue(QStringLiteral("Window/StatusBar"), !bar->isHidden());
+    }
 }
 
 }  // namespace tarvex::ui

@@ -202,6 +202,7 @@ TEST_P(FailedOpenTest, LeavesTheShownReportWhole) {
     EXPECT_EQ(openAndWait(frame, other), Opened::Failed);
     const std::vector<std::string> messages = testing::takeMessages();
     ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(testing::lastIcon(), platform::MessageIcon::Warning);
     EXPECT_EQ(messages[0].rfind(c.message, 0), 0U) << messages[0];
     EXPECT_NE(messages[0].find(other.toStdString()), std::string::npos) << messages[0];
     expectSampleStillShown();
@@ -295,12 +296,11 @@ protected:
 TEST_F(BackgroundOpenTest, NewerOpenWinsAndTheWindowStaysResponsive) {
     frame.openDocument(samplePath());
     ASSERT_TRUE(latch.waitHeld());
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(10);
-    QTest::qWait(200);
-    EXPECT_GE(ticks, 5) << "the UI thread was blocked during the conversion";
+    // The worker is held for as long as the test likes: events are handled meanwhile.
+    bool handled = false;
+    QTimer::singleShot(0, &frame, [&handled] { handled = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&handled] { return handled; }, 30'000))
+        << "the UI thread waited for the conversion";
     auto* progress = frame.findChild<QWidget*>(QStringLiteral("openProgress"));
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());

@@ -30,10 +30,12 @@ constexpr int kWaitMs = 30'000;
 
 class RecordingSink final : public platform::MessageSink {
 public:
-    void show(std::string_view text, platform::MessageIcon) override {
+    void show(std::string_view text, platform::MessageIcon icon) override {
         messages.emplace_back(text);
+        lastIcon = icon;
     }
     std::vector<std::string> messages;
+    platform::MessageIcon lastIcon = platform::MessageIcon::None;
 };
 
 RecordingSink& sink() {
@@ -59,6 +61,10 @@ QString sourcePath(const QString& relative) {
 }
 bool stylesheetPresent() {
     return QFile::exists(sourcePath(QStringLiteral("data/SRParser.xsl")));
+}
+
+platform::MessageIcon lastIcon() {
+    return sink().lastIcon;
 }
 
 std::vector<std::string> takeMessages() {

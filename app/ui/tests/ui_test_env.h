@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "platform/message_sink.h"
+
 class QWebEngineView;
 
 namespace tarvex::ui {
@@ -27,6 +29,8 @@ namespace tarvex::ui::testing {
 
 // Messages shown through the message sink since the last call.
 [[nodiscard]] std::vector<std::string> takeMessages();
+// The icon of the last message shown.
+[[nodiscard]] platform::MessageIcon lastIcon();
 
 // Runs trigger, then waits (bounded) for the view's next loadFinished; its ok flag, false on
 // time-out.

@@ -1,6 +1,7 @@
 // What the window keeps between sessions, in Qt's own settings (the same file as the recent
 // list, in the XDG config folder; the INI file keeps only the viewer's two settings): the
-// window's size, place and bar layout, and the folder each file chooser was last left in.
+// window's size, place and bar layout (toolbar and docks, whether the status bar shows), and
+// the folder each file chooser was last left in.
 #pragma once
 
 #include <QString>
