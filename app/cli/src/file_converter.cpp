@@ -7,6 +7,7 @@
 
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
+#include "png_export.h"
 #include "render/xslt_render.h"
 
 #include <unistd.h>
@@ -87,7 +88,25 @@ FileOutcome FileConverter::convert(const Job& job) {
     if (!platform::canReadRegularFile(job.input, error)) {
         return {false, "Cannot open " + job.input + " - " + error};
     }
+    FileOutcome outcome{true, {}};
+    if (m_settings.xml || m_settings.html) {
+        outcome = convertReport(job);
+    }
+    if (m_settings.png) {
+        if (!ensureParent(job.outputStem, error)) {
+            return {false, error};
+        }
+        PngOutcome images = exportPngs(job.input, job.outputStem);
+        if (!images.ok) {
+            outcome.message += (outcome.ok ? "" : "; ") + oneLine(images.message);
+            outcome.ok = false;
+        }
+    }
+    return outcome;
+}
 
+FileOutcome FileConverter::convertReport(const Job& job) {
+    std::string error;
     std::string xmlPath;
     if (m_settings.xml) {
         xmlPath = job.outputStem + ".xml";

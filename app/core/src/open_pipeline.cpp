@@ -1,5 +1,8 @@
 #include "appcore/open_pipeline.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "appcore/ini_profile.h"
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
@@ -9,6 +12,24 @@ namespace tarvex::app {
 namespace {
 
 constexpr const char* kStylesheetCopyName = "SRParser.xsl";
+
+bool endsWithNoCase(const std::string& text, std::string_view suffix) {
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(c))) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A report saved as HTML (by tarvex-convert or a browser) needs no conversion or stylesheet.
+bool isHtmlReport(const std::string& path) {
+    return endsWithNoCase(path, ".html") || endsWithNoCase(path, ".htm");
+}
 
 PreparedReport failure(std::string message) {
     return {PreparedReport::Outcome::Failed, std::move(message), {}};
@@ -36,6 +57,10 @@ PreparedReport prepareReport(const std::string& path, const OpenGate& gate) {
     // The check the document framework makes before an open.
     if (!platform::canReadRegularFile(path, reason)) {
         return failure("Cannot open " + path + " - " + reason);
+    }
+    if (isHtmlReport(path)) {
+        // Shown from where it is, so that what sits beside it (pictures, CSS) is found.
+        return ready(path);
     }
     std::string temp;
     if (!platform::privateTempFolder(temp, reason)) {

@@ -106,7 +106,7 @@ void CMainFrame::onPageLoaded(const QString& /*path*/, bool ok) {
 void CMainFrame::updateDocumentActions() {
     // A page still loading cannot be printed or exported yet.
     const bool report = m_pView->showsReport() && !m_bPageLoading;
-    for (const Command command : {kCmdExportPdf, kCmdPrint}) {
+    for (const Command command : {kCmdExportPdf, kCmdPrint, kCmdPrintPreview}) {
         if (QAction* page = action(command)) {
             page->setEnabled(report);
         }

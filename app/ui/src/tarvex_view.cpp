@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QPrinter>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -28,16 +25,6 @@ QByteArray toBytes(const std::string& text) {
 CTarvexView::CTarvexView(QWidget* parent) : QWebEngineView(parent) {
     // Files dropped on the window are opened by the frame, not navigated to by the browser.
     setAcceptDrops(false);
-    connect(this, &QWebEngineView::printFinished, this, [this] { m_jobRunning = false; });
-    connect(page(), &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString& path, bool ok) {
-                m_jobRunning = false;
-                if (!ok && path == m_createdForPdf && QFileInfo(path).size() == 0) {
-                    QFile::remove(path);  // nothing of a failed export stays behind
-                }
-                m_createdForPdf.clear();
-                emit pdfSaved(path, ok);
-            });
 }
 
 void CTarvexView::navigate(const std::string& path) {
@@ -74,32 +61,6 @@ void CTarvexView::clearPage() {
     m_showsReport = false;
     ReportSchemeHandler::forProfile(page()->profile())->clear();
     setUrl(QUrl(QStringLiteral("about:blank")));
-}
-
-bool CTarvexView::printOn(QPrinter* printer) {
-    if (m_jobRunning) {
-        return false;
-    }
-    m_jobRunning = true;
-    print(printer);
-    return true;
-}
-
-bool CTarvexView::saveAsPdf(const QString& path, const QPageLayout& layout) {
-    if (m_jobRunning) {
-        return false;
-    }
-    m_jobRunning = true;
-    // The engine makes a new file for its owner alone; made here first, it gets the mode every
-    // new file of the user gets (the umask), and the engine writes into it.
-    m_createdForPdf.clear();
-    QFile target(path);
-    if (!target.exists() && target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        target.close();
-        m_createdForPdf = path;
-    }
-    page()->printToPdf(path, layout);
-    return true;
 }
 
 void CTarvexView::zoomBy(double factor) {

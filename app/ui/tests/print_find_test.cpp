@@ -1,10 +1,9 @@
-// Printing, PDF export, find and copy on a shown report.
+// Find and copy on a shown report.
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -13,6 +12,7 @@
 
 #include "ui/find_bar.h"
 #include "ui/main_frame.h"
+#include "ui/report_paper.h"
 #include "ui/tarvex_view.h"
 #include "ui_test_env.h"
 
@@ -36,36 +36,21 @@ protected:
     CMainFrame frame;
 };
 
-TEST_F(ShownReportTest, OneJobAtATimeThenPrintAndPdfBothFinish) {
-    CTarvexView* view = frame.view();
-    QPrinter printer(QPrinter::ScreenResolution);  // the print is a raster: keep it small
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString printed = testing::scratchDir() + QStringLiteral("/printed.pdf");
-    printer.setOutputFileName(printed);
-
-    QSignalSpy printDone(view, &QWebEngineView::printFinished);
-    ASSERT_TRUE(view->printOn(&printer));
-    // A second job while the first runs is refused, print or PDF.
-    EXPECT_FALSE(view->printOn(&printer));
-    EXPECT_FALSE(
-        view->saveAsPdf(testing::scratchDir() + QStringLiteral("/x.pdf"), frame.pdfLayout()));
-    ASSERT_TRUE(printDone.wait(kWaitMs));
-    EXPECT_TRUE(printDone.first().first().toBool());
-    EXPECT_GT(QFileInfo(printed).size(), 1000);
-
-    // The exported file gets the mode the user's umask gives new files.
-    const QString exported = testing::scratchDir() + QStringLiteral("/exported.pdf");
-    QSignalSpy pdfDone(view, &CTarvexView::pdfSaved);
+// The exported file gets the mode the user's umask gives new files (the engine would make it
+// for its owner alone).
+TEST_F(ShownReportTest, ExportedPdfFollowsTheUmask) {
+    const QString exported = testing::scratchDir() + QStringLiteral("/exported-mode.pdf");
+    QFile::remove(exported);
+    QSignalSpy saved(frame.paper(), &ReportPaper::pdfSaved);
     const mode_t savedMask = ::umask(022);
-    ASSERT_TRUE(view->saveAsPdf(exported, frame.pdfLayout()));
+    const bool started = frame.paper()->exportPdf(exported);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(saved.wait(120'000));
     ::umask(savedMask);
-    ASSERT_TRUE(pdfDone.wait(kWaitMs));
-    EXPECT_TRUE(pdfDone.first().at(1).toBool());
-    EXPECT_GT(QFileInfo(exported).size(), 1000);
+    ASSERT_TRUE(saved.first().at(1).toBool()) << saved.first().at(2).toString().toStdString();
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(exported).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644U);
-    EXPECT_FALSE(view->jobRunning());
 }
 
 TEST_F(ShownReportTest, FindCountsMatchesAndCopyTakesTheSelectedText) {

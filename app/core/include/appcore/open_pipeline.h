@@ -3,7 +3,8 @@
 // itself, the document runs them in place (tarvex_doc.h).
 //
 // The page of a DICOM file is TEMP/<file name>.xml, converted from it; a path containing
-// ".xml" is copied to TEMP/<file name> and shown as it is. TEMP is the process's private
+// ".xml" is copied to TEMP/<file name> and shown as it is; an HTML report (".html", ".htm")
+// is shown from where it is. TEMP is the process's private
 // temporary folder, where every open first puts a copy of the configured stylesheet (INI
 // General/XMLFileName) under the name "SRParser.xsl", the name the report's xml-stylesheet
 // instruction gives. Any failure fails the open, so the window keeps the report it shows,

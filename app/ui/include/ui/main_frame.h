@@ -10,14 +10,12 @@
 #include <memory>
 
 #include <QMainWindow>
-#include <QPageLayout>
 
 #include "appcore/tarvex_doc.h"
 #include "ui/commands.h"
 #include "ui/recent_file_list.h"
 
 class QLabel;
-class QPrinter;
 class QProgressBar;
 class QToolBar;
 
@@ -26,7 +24,9 @@ namespace tarvex::ui {
 class CTarvexView;
 class EditCommands;
 class FindBar;
+class PaperJob;
 class ReportLoader;
+class ReportPaper;
 
 class CMainFrame final : public QMainWindow {
     Q_OBJECT
@@ -57,13 +57,14 @@ public:
     // Commands.
     void onFileOpen();
     void onFilePrint();
+    void onPrintPreview();
     void onPrintSetup();
     void onExportPdf();
     void onSetting();
     void onAbout();
 
-    // The page size and margins used for PDF export (the printer's when one was set up).
-    [[nodiscard]] QPageLayout pdfLayout() const;
+    // Paper output: print, preview, export and the page set-up they share.
+    [[nodiscard]] ReportPaper* paper() const { return m_pPaper; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,7 +94,7 @@ private:
     void updateTitle();
     void openRecentFile(int index);
     void findAgain(bool backward);
-    QPrinter& printer();
+    void onPaperJobStarted(PaperJob* job);
 
     Mode m_mode;
     QToolBar* m_pToolBar = nullptr;
@@ -104,7 +105,7 @@ private:
     app::CTarvexDoc m_doc;
     RecentFileList m_recentFiles;
     QString m_strRecentOpening;  // the recent entry being opened; dropped when it fails
-    std::unique_ptr<QPrinter> m_pPrinter;  // made on first use; kept for the next job
+    ReportPaper* m_pPaper = nullptr;
     QList<QAction*> m_recentActions;
     QAction* m_pRecentPlaceholder = nullptr;
     QLabel* m_pPathLabel = nullptr;

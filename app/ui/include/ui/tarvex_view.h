@@ -1,18 +1,16 @@
-// The report view: shows a report's page, prints it and saves it as PDF.
+// The report view: shows a report's page.
 //
 // A transformed page (app/report_page.h) is served through the report URL scheme, so links
-// relative to its file resolve; any other file is loaded as it is. Only one print or PDF job
-// runs at a time.
+// relative to its file resolve; any other file is loaded as it is. Printing and PDF export are
+// ReportPaper's.
 #pragma once
 
-#include <QPageLayout>
 #include <QString>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include "appcore/report_page.h"
 #include "appcore/report_view.h"
-
-class QPrinter;
 
 namespace tarvex::ui {
 
@@ -38,26 +36,12 @@ public:
     // True when the last page shown is an error page made by the view.
     [[nodiscard]] bool showsErrorPage() const { return m_errorPage; }
 
-    // Starts printing the current page on printer (which must outlive the job). false when a job
-    // is already running. printFinished(bool) tells the end.
-    [[nodiscard]] bool printOn(QPrinter* printer);
-    // Starts saving the current page as a PDF with real text. false when a job is running.
-    // pdfSaved(path, ok) tells the end.
-    [[nodiscard]] bool saveAsPdf(const QString& path, const QPageLayout& layout);
-    [[nodiscard]] bool jobRunning() const { return m_jobRunning; }
-
     void zoomBy(double factor);
 
-signals:
-    void pdfSaved(const QString& path, bool ok);
-
 private:
-
     int m_navigations = 0;
     bool m_errorPage = false;
     bool m_showsReport = false;
-    bool m_jobRunning = false;
-    QString m_createdForPdf;  // the empty file saveAsPdf made for the running export
 };
 
 }  // namespace tarvex::ui
