@@ -121,7 +121,8 @@ std::string ImagePipeline(const uint8_t* data, size_t size) {
         ModalityFrame values;
         error.clear();
         if (image.modalityFrame(f, values, error)) {
-            const DisplayFrame windowed = image.applyWindow(values, {40, 400, VoiFunction::Sigmoid});
+            const DisplayFrame windowed =
+                image.applyWindow(values, {40, 400, VoiFunction::Sigmoid});
             if (windowed.pixels.size() != values.values.size()) {
                 return "a windowed frame has the wrong size";
             }

@@ -114,7 +114,7 @@ bool LosslessDecoder::scan(std::span<const uint8_t> header, SegmentReader& reade
     const int32_t initial = 1 << (precision - pointTransform - 1);
     BitReader bits(m_data, reader.position());
     uint32_t untilRestart = m_restartInterval;
-    bool intervalStart = true;   // the next sample starts a restart interval
+    bool intervalStart = true;    // the next sample starts a restart interval
     std::size_t intervalRow = 0;  // the row in which the current interval began
 
     for (std::size_t y = 0; y < m_lines; ++y) {
@@ -148,13 +148,27 @@ bool LosslessDecoder::scan(std::span<const uint8_t> header, SegmentReader& reade
                     const int32_t rb = at[-static_cast<std::ptrdiff_t>(rowStride)];
                     const int32_t rc = at[-static_cast<std::ptrdiff_t>(rowStride) - stride];
                     switch (predictor) {
-                    case 1: predicted = ra; break;
-                    case 2: predicted = rb; break;
-                    case 3: predicted = rc; break;
-                    case 4: predicted = ra + rb - rc; break;
-                    case 5: predicted = ra + ((rb - rc) >> 1); break;
-                    case 6: predicted = rb + ((ra - rc) >> 1); break;
-                    default: predicted = (ra + rb) >> 1; break;
+                        case 1:
+                            predicted = ra;
+                            break;
+                        case 2:
+                            predicted = rb;
+                            break;
+                        case 3:
+                            predicted = rc;
+                            break;
+                        case 4:
+                            predicted = ra + rb - rc;
+                            break;
+                        case 5:
+                            predicted = ra + ((rb - rc) >> 1);
+                            break;
+                        case 6:
+                            predicted = rb + ((ra - rc) >> 1);
+                            break;
+                        default:
+                            predicted = (ra + rb) >> 1;
+                            break;
                     }
                 }
                 const int category = bits.decode(m_tables[comps[c].table]);
@@ -233,8 +247,8 @@ bool LosslessDecoder::run(DecodedSamples& out, std::string& error) {
                     return false;
                 }
             }
-            out.values.assign(std::size_t{m_frame.samplesPerLine} * m_lines * m_frame.componentCount,
-                              0);
+            out.values.assign(
+                std::size_t{m_frame.samplesPerLine} * m_lines * m_frame.componentCount, 0);
             haveFrame = true;
         } else if (isSof(marker)) {
             error = "the frame is not JPEG lossless data";

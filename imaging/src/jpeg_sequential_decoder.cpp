@@ -97,7 +97,8 @@ bool SequentialDecoder::readQuantTables(std::span<const uint8_t> payload, std::s
             return false;
         }
         for (int k = 0; k < 64; ++k) {
-            m_quant[id][kZigzag[k]] = precision == 0 ? payload[1 + k] : loadBe16(payload.data() + 1 + 2 * k);
+            m_quant[id][kZigzag[k]] =
+                precision == 0 ? payload[1 + k] : loadBe16(payload.data() + 1 + 2 * k);
         }
         payload = payload.subspan(size);
     }
@@ -138,7 +139,8 @@ bool SequentialDecoder::startFrame(std::span<const uint8_t> payload, std::string
     }
     const uint32_t lines = m_frame.lines == 0 ? m_layout.rows : m_frame.lines;
     m_frame.lines = static_cast<uint16_t>(lines);
-    if (!frameFits(m_frame.samplesPerLine, lines, m_frame.componentCount, m_layout, "JPEG", error)) {
+    if (!frameFits(m_frame.samplesPerLine, lines, m_frame.componentCount, m_layout, "JPEG",
+                   error)) {
         return false;
     }
     for (int c = 0; c < m_frame.componentCount; ++c) {
@@ -195,7 +197,8 @@ bool SequentialDecoder::decodeBlock(BitReader& bits, ComponentState& component, 
         }
         const int at = kZigzag[static_cast<std::size_t>(k)];
         coef[static_cast<std::size_t>(at)] =
-            extend(bits.bits(size), size) * static_cast<double>(m_quant[quant][static_cast<std::size_t>(at)]);
+            extend(bits.bits(size), size) *
+            static_cast<double>(m_quant[quant][static_cast<std::size_t>(at)]);
         ++k;
     }
     // Separable inverse DCT: rows of coefficients, then columns.
@@ -218,7 +221,8 @@ bool SequentialDecoder::decodeBlock(BitReader& bits, ComponentState& component, 
             for (int v = 0; v < 8; ++v) {
                 sum += basis[y][v] * rowPass[v * 8 + x];
             }
-            dest[y * stride + x] = static_cast<int32_t>(std::lround(std::clamp(sum + shift, 0.0, top)));
+            dest[y * stride + x] =
+                static_cast<int32_t>(std::lround(std::clamp(sum + shift, 0.0, top)));
         }
     }
     return true;
@@ -292,7 +296,8 @@ bool SequentialDecoder::scan(std::span<const uint8_t> header, SegmentReader& rea
                     for (int bx = 0; bx < h; ++bx) {
                         const std::size_t blockRow = static_cast<std::size_t>(my * v + by);
                         const std::size_t blockColumn = static_cast<std::size_t>(mx * h + bx);
-                        int32_t* dest = comp.plane.data() + blockRow * 8 * static_cast<std::size_t>(stride) +
+                        int32_t* dest = comp.plane.data() +
+                                        blockRow * 8 * static_cast<std::size_t>(stride) +
                                         blockColumn * 8;
                         if (!decodeBlock(bits, comp, info.quantTable, dest, stride, error)) {
                             return false;
@@ -324,9 +329,11 @@ void SequentialDecoder::assemble(DecodedSamples& out) const {
         const int v = m_frame.components[c].v;
         const std::size_t stride = static_cast<std::size_t>(comp.blocksWide) * 8;
         for (std::size_t y = 0; y < height; ++y) {
-            const std::size_t sy = y * static_cast<std::size_t>(v) / static_cast<std::size_t>(m_maxV);
+            const std::size_t sy =
+                y * static_cast<std::size_t>(v) / static_cast<std::size_t>(m_maxV);
             for (std::size_t x = 0; x < width; ++x) {
-                const std::size_t sx = x * static_cast<std::size_t>(h) / static_cast<std::size_t>(m_maxH);
+                const std::size_t sx =
+                    x * static_cast<std::size_t>(h) / static_cast<std::size_t>(m_maxH);
                 out.values[(y * width + x) * samples + c] = comp.plane[sy * stride + sx];
             }
         }
