@@ -66,7 +66,6 @@ public:
 
 private:
     bool readQuantTables(std::span<const uint8_t> payload, std::string& error);
-    bool readHuffmanTables(std::span<const uint8_t> payload, std::string& error);
     bool startFrame(std::span<const uint8_t> payload, std::string& error);
     bool scan(std::span<const uint8_t> header, SegmentReader& reader, std::string& error);
     bool decodeBlock(BitReader& bits, ComponentState& component, int quant, int32_t* dest,
@@ -101,34 +100,6 @@ bool SequentialDecoder::readQuantTables(std::span<const uint8_t> payload, std::s
                 precision == 0 ? payload[1 + k] : loadBe16(payload.data() + 1 + 2 * k);
         }
         payload = payload.subspan(size);
-    }
-    return true;
-}
-
-bool SequentialDecoder::readHuffmanTables(std::span<const uint8_t> payload, std::string& error) {
-    while (!payload.empty()) {
-        if (payload.size() < 17) {
-            error = "a JPEG Huffman table is short";
-            return false;
-        }
-        uint8_t counts[16];
-        std::size_t total = 0;
-        for (int i = 0; i < 16; ++i) {
-            counts[i] = payload[1 + i];
-            total += counts[i];
-        }
-        const int tableClass = payload[0] >> 4;
-        const int id = payload[0] & 0x0F;
-        if (payload.size() < 17 + total || tableClass > 1 || id > 3) {
-            error = "a JPEG Huffman table is invalid";
-            return false;
-        }
-        HuffmanTable& table = tableClass == 0 ? m_dc[id] : m_ac[id];
-        if (!table.build(counts, payload.subspan(17, total))) {
-            error = "a JPEG Huffman table is invalid";
-            return false;
-        }
-        payload = payload.subspan(17 + total);
     }
     return true;
 }
@@ -341,57 +312,46 @@ void SequentialDecoder::assemble(DecodedSamples& out) const {
 }
 
 bool SequentialDecoder::run(DecodedSamples& out, std::string& error) {
-    SegmentReader reader(m_data);
-    if (!reader.startsWithSoi()) {
-        error = "the frame is not JPEG data (no SOI marker)";
+    bool haveFrame = false;
+    const bool walked = forEachSegment(
+        m_data,
+        [&](uint8_t marker, std::span<const uint8_t> payload, SegmentReader& reader) {
+            if (marker == kSof0 || marker == kSof1) {
+                haveFrame = !haveFrame && startFrame(payload, error);
+                return haveFrame;
+            }
+            if (isSof(marker)) {
+                error = "the frame is not sequential Huffman-coded JPEG data";
+                return false;
+            }
+            if (marker == kDqt) {
+                return readQuantTables(payload, error);
+            }
+            if (marker == kDht) {
+                return readHuffmanTables(payload, m_dc, &m_ac, error);
+            }
+            if (marker == kDri) {
+                m_restartInterval = payload.size() >= 2 ? loadBe16(payload.data()) : 0;
+                return payload.size() >= 2;
+            }
+            if (marker == kSos) {
+                return haveFrame && scan(payload, reader, error);
+            }
+            return true;
+        },
+        error);
+    if (!walked) {
         return false;
     }
-    bool haveFrame = false;
-    uint8_t marker = 0;
-    while (reader.nextMarker(marker)) {
-        if (marker == kEoi) {
-            break;
-        }
-        if (marker == 0x00 || marker == 0x01 || (marker >= kRst0 && marker <= kRst0 + 7)) {
-            continue;
-        }
-        std::span<const uint8_t> payload;
-        if (!reader.segment(payload, error)) {
-            return false;
-        }
-        bool ok = true;
-        if (marker == kSof0 || marker == kSof1) {
-            ok = !haveFrame && startFrame(payload, error);
-            haveFrame = true;
-        } else if (isSof(marker)) {
-            error = "the frame is not sequential Huffman-coded JPEG data";
-            return false;
-        } else if (marker == kDqt) {
-            ok = readQuantTables(payload, error);
-        } else if (marker == kDht) {
-            ok = readHuffmanTables(payload, error);
-        } else if (marker == kDri) {
-            ok = payload.size() >= 2;
-            m_restartInterval = ok ? loadBe16(payload.data()) : 0;
-        } else if (marker == kSos) {
-            ok = haveFrame && scan(payload, reader, error);
-        }
-        if (!ok) {
-            if (error.empty()) {
-                error = "the JPEG data is corrupt";
-            }
-            return false;
-        }
+    if (!haveFrame) {
+        error = "the JPEG data holds no frame";
+        return false;
     }
     for (int c = 0; c < m_frame.componentCount; ++c) {
         if (!m_components[c].decoded) {
             error = "the JPEG data ends before every component is decoded";
             return false;
         }
-    }
-    if (!haveFrame) {
-        error = "the JPEG data holds no frame";
-        return false;
     }
     assemble(out);
     padToLayout(out, m_frame.samplesPerLine, m_frame.lines, m_layout);
