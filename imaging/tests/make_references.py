@@ -182,15 +182,15 @@ def opj_frames(ds, work):
     count = int(getattr(ds, "NumberOfFrames", 1) or 1)
     for n, codestream in enumerate(generate_pixel_data_frame(ds.PixelData, count)):
         source = os.path.join(work, "frame%d.j2c" % n)
-        target = os.path.join(work, "frame%d.raw" % n)
+        target = os.path.join(work, "frame%d.rawl" % n)
         with open(source, "wb") as f:
             f.write(codestream)
         run("opj_decompress", "-i", source, "-o", target)
         samples = int(ds.SamplesPerPixel)
         dtype = np.uint8 if int(ds.BitsAllocated) == 8 else np.uint16
         with open(target, "rb") as f:
-            planes = np.frombuffer(f.read(), dtype=dtype if dtype == np.uint8 else ">u2")
-        # opj_decompress writes RAW output one component plane after another.
+            planes = np.frombuffer(f.read(), dtype=dtype if dtype == np.uint8 else "<u2")
+        # opj_decompress writes RAWL output (little endian) one component plane after another.
         planes = planes.reshape(samples, int(ds.Rows), int(ds.Columns))
         frames.append(np.moveaxis(planes, 0, -1) if samples > 1 else planes[0])
     return np.stack(frames)
