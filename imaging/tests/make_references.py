@@ -456,6 +456,10 @@ def make_fixtures(work):
     save(bigendian, "native_big_endian_16bit.dcm")
     made.append("native_big_endian_16bit.dcm")
 
+    # The whole data set deflated (DCMTK writes it); its pixels are the source's.
+    run("dcmconv", "+td", source16, os.path.join(FIXTURES, "native_deflated_12bit.dcm"))
+    made.append("native_deflated_12bit.dcm")
+
     # High bits above Bits Stored hold garbage that must be masked away, and a signed
     # 12-bit value must be sign-extended.
     garbage = base_image(16, 20, bits=16, stored=12, signed=True)
@@ -763,7 +767,7 @@ def main():
     corpus = os.path.join(args.shared, "corpus", "images")
     global CORPUS_DIR
     CORPUS_DIR = corpus
-    for tool in ("dcmdjpeg", "dcmdjpls", "dcmcjpeg", "dcmcjpls", "dcmcrle", "dcm2pnm",
+    for tool in ("dcmconv", "dcmdjpeg", "dcmdjpls", "dcmcjpeg", "dcmcjpls", "dcmcrle", "dcm2pnm",
                  "opj_decompress", "opj_compress", "ojph_compress", "gdcmconv"):
         if shutil.which(tool) is None:
             sys.exit("make_references.py: %s not found" % tool)
