@@ -75,6 +75,7 @@
         </title>
         <style type="text/css">
           <xsl:call-template name="css"/>
+          <xsl:if test="$images = 'yes'"><xsl:call-template name="picture-css"/></xsl:if>
         </style>
       </head>
       <body>
@@ -1457,6 +1458,20 @@
     </figure>
   </xsl:template>
 
+  <!-- Only pages with pictures carry their rules, so a page without them is as it was. -->
+  <xsl:template name="picture-css">
+    <xsl:text>
+.pictures { margin: .25em 0 .35em; text-indent: 0; }
+figure.picture { display: inline-block; vertical-align: top; margin: 0 .6em .4em 0; text-indent: 0; }
+img.picture { display: block; max-width: 240px; height: auto; border: 1px solid var(--line);
+  background: #000; }
+figure.picture figcaption { font-size: .85em; color: var(--muted); margin-top: .15em; }
+td.picture-cell figure.picture { margin: 0; }
+.more-frames { font-size: .85em; }
+html.paper figure.picture { page-break-inside: avoid; }
+</xsl:text>
+  </xsl:template>
+
   <!-- ================================================================ all attributes -->
   <xsl:template name="all-attributes">
     <details class="attributes">
@@ -2225,13 +2240,6 @@ details.problems ul { margin: .2em 0; padding-left: 1.2em; }
 table.measurements { font-size: .85em; }
 table.measurements td.cell-NUM { text-align: right; }
 .column-group-note { color: var(--muted); font-size: .85em; margin: .6em 0 .1em; }
-.pictures { margin: .25em 0 .35em; text-indent: 0; }
-figure.picture { display: inline-block; vertical-align: top; margin: 0 .6em .4em 0; text-indent: 0; }
-img.picture { display: block; max-width: 240px; height: auto; border: 1px solid var(--line);
-  background: #000; }
-figure.picture figcaption { font-size: .85em; color: var(--muted); margin-top: .15em; }
-td.picture-cell figure.picture { margin: 0; }
-.more-frames { font-size: .85em; }
 /* On paper (the print path lays the page out with class "paper"): nothing below 8 pt, numbers
    never broken, headers wrap between words, tables as wide as the page allows. */
 html.paper body { background: #fff; font-size: 10pt; }
@@ -2254,7 +2262,7 @@ html.paper .rel, html.paper .code, html.paper .muted, html.paper .uid, html.pape
 html.paper .th-unit, html.paper .item-no, html.paper .badge, html.paper .observed,
 html.paper .doc-header h3, html.paper .footer, html.paper .run-name,
 html.paper .column-group-note, html.paper .series-legend { font-size: 8pt; }
-html.paper tr, html.paper .item, html.paper .modifier, html.paper figure.picture { page-break-inside: avoid; }
+html.paper tr, html.paper .item, html.paper .modifier { page-break-inside: avoid; }
 html.paper thead { display: table-header-group; }
 html.paper h1, html.paper h2, html.paper h3, html.paper h4, html.paper h5, html.paper h6,
 html.paper summary { page-break-after: avoid; }

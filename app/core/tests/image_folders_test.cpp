@@ -34,7 +34,8 @@ TEST(ImageFolderSetting, WrittenAndReadBackThroughTheIni) {
     EXPECT_NE(tarvex::testing::slurp(ini).find("ImageFolders="), std::string::npos);
 
     EXPECT_EQ(tarvex::app::writeImageFolders({"/a;b"}), 0);
-    EXPECT_EQ(sink.messages().size(), 1u);
+    ASSERT_EQ(sink.size(), 1u);
+    EXPECT_EQ(sink.texts()[0], "An image folder cannot hold ';': /a;b");
     EXPECT_EQ(tarvex::app::readImageFolders(), folders);
     CIniProfile::Release(1);
 }
