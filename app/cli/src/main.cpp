@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
@@ -97,6 +98,10 @@ int run(const cli::Options& options) {
     settings.xml = options.xml;
     settings.html = options.html;
     settings.png = options.png;
+    settings.images = options.images;
+    if (options.images) {
+        settings.imageFolders = app::readImageFolders();
+    }
     if (app::isBundledDictionary(dictionary)) {
         settings.stylesheetParams = {{"element-names", "bundled"}};
     }

@@ -54,6 +54,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             options.html = true;
         } else if (arg == "--png") {
             options.png = true;
+        } else if (arg == "--no-images") {
+            options.images = false;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (takeValue(args, i, "--ini", options.iniPath, error) ||
@@ -97,7 +99,16 @@ std::string usageText() {
            "                (the default when none of --xml, --html, --png is given)\n"
            "  --png         write each frame of an image as 8-bit gray or RGB PNG at full\n"
            "                size: FILE-NAME.png, or FILE-NAME.0001.png, .0002.png ... for\n"
-           "                several frames (a file that is no image fails)\n"
+           "                several frames; for a report, each image frame it refers to\n"
+           "                with the report's graphics drawn on it:\n"
+           "                FILE-NAME.SOPINSTANCEUID.png, or ...SOPINSTANCEUID.FRAME.png\n"
+           "                for a frame of a multi-frame image (a file that is neither\n"
+           "                fails)\n"
+           "  --no-images   leave the report's pictures out: pages without them, no\n"
+           "                report frames for --png. Otherwise pages show them as\n"
+           "                pictures of their own (data: URIs); the images are looked\n"
+           "                for below the report's folder, in the nearest DICOMDIR and\n"
+           "                in the INI's General/ImageFolders\n"
            "  -o DIR        write into DIR (folders given as PATH keep their layout below it)\n"
            "                instead of beside each input\n"
            "  -j N          convert with N worker processes (default: one per core)\n"

@@ -16,6 +16,7 @@ struct Options {
     bool html = false;      // --html: write FILE-NAME.html (the default when no output is given)
     bool png = false;       // --png: write every frame of an image as FILE-NAME.png or
                             // FILE-NAME.0001.png, .0002.png ...
+    bool images = true;     // --no-images: no pictures in pages, no report frames as PNG
     std::string outputDir;  // -o: output folder; empty: beside each input
     int jobs = 0;           // -j: worker processes; 0: one per core
     bool quiet = false;     // -q: no progress bar
