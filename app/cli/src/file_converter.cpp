@@ -79,7 +79,7 @@ bool FileConverter::workFolder(std::string& folder, std::string& error) {
     return true;
 }
 
-FileOutcome FileConverter::convert(const Job& job) {
+FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
     if (!job.problem.empty()) {
         return {false, job.problem};
     }
@@ -87,7 +87,27 @@ FileOutcome FileConverter::convert(const Job& job) {
     if (!platform::canReadRegularFile(job.input, error)) {
         return {false, "Cannot open " + job.input + " - " + error};
     }
+    FileOutcome outcome{true, {}};
+    if (m_settings.xml || m_settings.html) {
+        outcome = convertReport(job);
+    }
+    if (wantsDataExport(m_settings.data)) {
+        std::string problem = m_settings.data.json && !ensureParent(job.outputStem, error)
+                                  ? error
+                                  : exportData(job, index, m_settings.data);
+        if (!problem.empty()) {
+            // The report's message comes first; a read error both outputs met is said once.
+            if (outcome.ok || outcome.message != problem) {
+                outcome.message += (outcome.ok ? "" : "; ") + oneLine(problem);
+            }
+            outcome.ok = false;
+        }
+    }
+    return outcome;
+}
 
+FileOutcome FileConverter::convertReport(const Job& job) {
+    std::string error;
     std::string xmlPath;
     if (m_settings.xml) {
         xmlPath = job.outputStem + ".xml";

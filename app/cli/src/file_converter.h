@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "data_export.h"
 #include "inputs.h"
 #include "render/xslt_render.h"
 
@@ -13,6 +14,7 @@ struct ConvertSettings {
     bool html = false;
     std::string stylesheet;  // used for --html
     render::StylesheetParams stylesheetParams;
+    DataExportSettings data;  // --json and --measurements
 };
 
 struct FileOutcome {
@@ -29,9 +31,12 @@ public:
     FileConverter(const FileConverter&) = delete;
     FileConverter& operator=(const FileConverter&) = delete;
 
-    [[nodiscard]] FileOutcome convert(const Job& job);
+    // index: the job's place in the run (its measurement rows are kept under it).
+    [[nodiscard]] FileOutcome convert(const Job& job, std::size_t index);
 
 private:
+    // The XML report and/or the rendered page.
+    [[nodiscard]] FileOutcome convertReport(const Job& job);
     [[nodiscard]] bool workFolder(std::string& folder, std::string& error);
 
     ConvertSettings m_settings;

@@ -13,7 +13,10 @@ struct Options {
     std::string dictPath;   // --dict: tag dictionary instead of the configured one
     std::string xslPath;    // --xsl: stylesheet instead of the configured one
     bool xml = false;       // --xml: write FILE-NAME.xml
-    bool html = false;      // --html: write FILE-NAME.html (the default when neither is given)
+    bool html = false;      // --html: write FILE-NAME.html (the default when no output is given)
+    bool json = false;      // --json: write FILE-NAME.json, the DICOM JSON Model
+    std::string bulkDataDir;       // --bulk-data: long binary values of the JSON go below it
+    std::string measurementsPath;  // --measurements: one CSV table of every NUM item
     std::string outputDir;  // -o: output folder; empty: beside each input
     int jobs = 0;           // -j: worker processes; 0: one per core
     bool quiet = false;     // -q: no progress bar
