@@ -113,10 +113,14 @@ bool writeEncapsulated(const dcm::ElementView& e, ByteSink& sink) {
     for (std::size_t i = 0; i < e.fragmentCount(); ++i) {
         const std::span<const uint8_t> fragment = e.fragment(i);
         const auto length = static_cast<uint32_t>(fragment.size());
-        const std::array<char, 8> header{
-            '\xFE', '\xFF', '\x00', '\xE0',
-            static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
-            static_cast<char>((length >> 16) & 0xFF), static_cast<char>(length >> 24)};
+        const std::array<char, 8> header{'\xFE',
+                                         '\xFF',
+                                         '\x00',
+                                         '\xE0',
+                                         static_cast<char>(length & 0xFF),
+                                         static_cast<char>((length >> 8) & 0xFF),
+                                         static_cast<char>((length >> 16) & 0xFF),
+                                         static_cast<char>(length >> 24)};
         if (!sink.write({header.data(), header.size()})) {
             return false;
         }
@@ -211,8 +215,8 @@ private:
             // An SQ that holds bytes instead of items (implicit data that did not
             // parse as items) is bytes of unknown encoding; one without either is an
             // empty sequence.
-            const bool bytesInSequence = jsonVR(e.vr()).form == JsonForm::Sequence &&
-                                         e.length() > 0;
+            const bool bytesInSequence =
+                jsonVR(e.vr()).form == JsonForm::Sequence && e.length() > 0;
             const JsonVR& row = jsonVR(bytesInSequence ? VRCode{0} : e.vr());
             vr(row.name);
             value(e, row, charset);
@@ -369,7 +373,11 @@ private:
         groups[g] = rest;  // a fourth group and beyond stay with the third
         bool any = false;
         for (std::size_t i = 0; i < groups.size(); ++i) {
-            const std::string_view group = trimmed(groups[i], false);
+            // Empty components at the end of a group, with their "^", say nothing.
+            std::string_view group = trimmed(groups[i], false);
+            while (!group.empty() && (group.back() == '^' || group.back() == ' ')) {
+                group.remove_suffix(1);
+            }
             if (group.empty()) {
                 continue;
             }

@@ -160,9 +160,8 @@ void appendFloatNumber(std::string& out, double value, bool singlePrecision) {
     }
     char digits[64];
     const std::to_chars_result written =
-        singlePrecision
-            ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(value))
-            : std::to_chars(digits, digits + sizeof digits, value);
+        singlePrecision ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(value))
+                        : std::to_chars(digits, digits + sizeof digits, value);
     out.append(digits, written.ptr);
 }
 

@@ -1,5 +1,6 @@
 #include "json_vr.h"
 
+#include <algorithm>
 #include <array>
 
 namespace exportconv {
@@ -13,26 +14,60 @@ constexpr VRCode code(std::string_view name) noexcept {
                                static_cast<unsigned char>(name[1]));
 }
 
-// The JSON model's table of VRs to JSON types.
+// Leading spaces: padding too, or part of the value.
+constexpr bool kPadded = true;
+constexpr bool kTrailing = false;
+// FL, and every other VR.
+constexpr bool kSingle = true;
+constexpr bool kDouble = false;
+
+// The JSON model's table of VRs to JSON types, in the order of their codes.
 constexpr std::array kRows{
-    JsonVR{"AE", F::Strings, true, false},   JsonVR{"AS", F::Strings, false, false},
-    JsonVR{"AT", F::Tag, false, false},      JsonVR{"CS", F::Strings, true, false},
-    JsonVR{"DA", F::Strings, false, false},  JsonVR{"DS", F::Decimal, true, false},
-    JsonVR{"DT", F::Strings, false, false},  JsonVR{"FD", F::Float, false, false},
-    JsonVR{"FL", F::Float, false, true},     JsonVR{"IS", F::Integer, true, false},
-    JsonVR{"LO", F::Strings, false, false},  JsonVR{"LT", F::Text, false, false},
-    JsonVR{"OB", F::Binary, false, false},   JsonVR{"OD", F::Binary, false, false},
-    JsonVR{"OF", F::Binary, false, false},   JsonVR{"OL", F::Binary, false, false},
-    JsonVR{"OV", F::Binary, false, false},   JsonVR{"OW", F::Binary, false, false},
-    JsonVR{"PN", F::PersonName, false, false}, JsonVR{"SH", F::Strings, false, false},
-    JsonVR{"SL", F::BinaryInteger, false, false}, JsonVR{"SQ", F::Sequence, false, false},
-    JsonVR{"SS", F::BinaryInteger, false, false}, JsonVR{"ST", F::Text, false, false},
-    JsonVR{"SV", F::BinaryInteger, false, false}, JsonVR{"TM", F::Strings, false, false},
-    JsonVR{"UC", F::Strings, false, false},  JsonVR{"UI", F::Strings, false, false},
-    JsonVR{"UL", F::BinaryInteger, false, false}, JsonVR{"UN", F::Binary, false, false},
-    JsonVR{"UR", F::Text, false, false},     JsonVR{"US", F::BinaryInteger, false, false},
-    JsonVR{"UT", F::Text, false, false},     JsonVR{"UV", F::BinaryInteger, false, false},
+    JsonVR{"AE", F::Strings, kPadded, kDouble},
+    JsonVR{"AS", F::Strings, kTrailing, kDouble},
+    JsonVR{"AT", F::Tag, kTrailing, kDouble},
+    JsonVR{"CS", F::Strings, kPadded, kDouble},
+    JsonVR{"DA", F::Strings, kTrailing, kDouble},
+    JsonVR{"DS", F::Decimal, kPadded, kDouble},
+    JsonVR{"DT", F::Strings, kTrailing, kDouble},
+    JsonVR{"FD", F::Float, kTrailing, kDouble},
+    JsonVR{"FL", F::Float, kTrailing, kSingle},
+    JsonVR{"IS", F::Integer, kPadded, kDouble},
+    JsonVR{"LO", F::Strings, kTrailing, kDouble},
+    JsonVR{"LT", F::Text, kTrailing, kDouble},
+    JsonVR{"OB", F::Binary, kTrailing, kDouble},
+    JsonVR{"OD", F::Binary, kTrailing, kDouble},
+    JsonVR{"OF", F::Binary, kTrailing, kDouble},
+    JsonVR{"OL", F::Binary, kTrailing, kDouble},
+    JsonVR{"OV", F::Binary, kTrailing, kDouble},
+    JsonVR{"OW", F::Binary, kTrailing, kDouble},
+    JsonVR{"PN", F::PersonName, kTrailing, kDouble},
+    JsonVR{"SH", F::Strings, kTrailing, kDouble},
+    JsonVR{"SL", F::BinaryInteger, kTrailing, kDouble},
+    JsonVR{"SQ", F::Sequence, kTrailing, kDouble},
+    JsonVR{"SS", F::BinaryInteger, kTrailing, kDouble},
+    JsonVR{"ST", F::Text, kTrailing, kDouble},
+    JsonVR{"SV", F::BinaryInteger, kTrailing, kDouble},
+    JsonVR{"TM", F::Strings, kTrailing, kDouble},
+    JsonVR{"UC", F::Strings, kTrailing, kDouble},
+    JsonVR{"UI", F::Strings, kTrailing, kDouble},
+    JsonVR{"UL", F::BinaryInteger, kTrailing, kDouble},
+    JsonVR{"UN", F::Binary, kTrailing, kDouble},
+    JsonVR{"UR", F::Text, kTrailing, kDouble},
+    JsonVR{"US", F::BinaryInteger, kTrailing, kDouble},
+    JsonVR{"UT", F::Text, kTrailing, kDouble},
+    JsonVR{"UV", F::BinaryInteger, kTrailing, kDouble},
 };
+
+constexpr bool sortedByCode() {
+    for (std::size_t i = 1; i < kRows.size(); ++i) {
+        if (code(kRows[i - 1].name) >= code(kRows[i].name)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(sortedByCode());
 
 constexpr const JsonVR* kUN = &kRows[29];
 static_assert(kRows[29].name == "UN");
@@ -40,12 +75,9 @@ static_assert(kRows[29].name == "UN");
 }  // namespace
 
 const JsonVR& jsonVR(VRCode vr) noexcept {
-    for (const JsonVR& row : kRows) {
-        if (code(row.name) == vr) {
-            return row;
-        }
-    }
-    return *kUN;
+    const auto* row = std::lower_bound(kRows.begin(), kRows.end(), vr,
+                                       [](const JsonVR& r, VRCode c) { return code(r.name) < c; });
+    return row != kRows.end() && code(row->name) == vr ? *row : *kUN;
 }
 
 }  // namespace exportconv

@@ -21,10 +21,10 @@ enum class JsonForm {
 };
 
 struct JsonVR {
-    std::string_view name;      // the "vr" text
+    std::string_view name;  // the "vr" text
     JsonForm form;
-    bool leadingSpacesPad;      // leading spaces are padding too (AE, CS, DS, IS)
-    bool singlePrecision;       // FL
+    bool leadingSpacesPad;  // leading spaces are padding too (AE, CS, DS, IS)
+    bool singlePrecision;   // FL
 };
 
 // The row of a VR; a code without one (or 0) reads as UN.

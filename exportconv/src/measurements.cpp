@@ -62,14 +62,13 @@ constexpr std::array<std::array<KnownCode, 2>, kFacts> kFactCodes{{
     {{{"121071", "DCM"}, {}}},
     {{{"363698007", "SCT"}, {"G-C0E3", "SRT"}}},
     {{{"121401", "DCM"}, {}}},
-    {{{"370129005", "SCT"}, {"G-C306", "SRT"}}},
+    {{{"370129005", "SCT"}, {"G-C036", "SRT"}}},
 }};
 
 std::optional<Fact> factOf(const Code& name) {
     for (std::size_t f = 0; f < kFacts; ++f) {
         for (const KnownCode& known : kFactCodes[f]) {
-            if (!known.value.empty() && name.value == known.value &&
-                name.scheme == known.scheme) {
+            if (!known.value.empty() && name.value == known.value && name.scheme == known.scheme) {
                 return static_cast<Fact>(f);
             }
         }
@@ -100,8 +99,7 @@ struct Frame {
 
 class ReportWalker {
 public:
-    ReportWalker(const dcm::DataSetView& root,
-                 const std::function<void(const Measurement&)>& found)
+    ReportWalker(const dcm::DataSetView& root, const std::function<void(const Measurement&)>& found)
         : root_(root), found_(found) {}
 
     void walk() {
@@ -333,8 +331,7 @@ private:
         }
         const Facts* shared = enclosing != nullptr ? &*enclosing->groupFacts : nullptr;
         auto pick = [&](Fact f) {
-            return !own.values[f].empty() || shared == nullptr ? own.values[f]
-                                                                : shared->values[f];
+            return !own.values[f].empty() || shared == nullptr ? own.values[f] : shared->values[f];
         };
         m.trackingIdentifier = pick(kTrackingIdentifier);
         m.trackingUid = pick(kTrackingUid);
@@ -344,11 +341,16 @@ private:
         m.method = pick(kMethod);
         const std::vector<ImageReference>& images =
             !own.images.empty() || shared == nullptr ? own.images : shared->images;
+        bool anyFrames = false;
         for (std::size_t i = 0; i < images.size(); ++i) {
             m.referencedSopInstanceUid += i == 0 ? "" : ";";
             m.referencedSopInstanceUid += images[i].uid;
             m.referencedFrame += i == 0 ? "" : ";";
             m.referencedFrame += images[i].frames;
+            anyFrames = anyFrames || !images[i].frames.empty();
+        }
+        if (!anyFrames) {
+            m.referencedFrame.clear();  // not a row of empty places
         }
         found_(m);
     }
@@ -394,8 +396,7 @@ void appendMeasurementHeader(std::string& out) {
     appendCsvRow(out, kColumns);
 }
 
-void appendMeasurementRows(std::string& out, std::string_view file,
-                           const dcm::DataSetView& data) {
+void appendMeasurementRows(std::string& out, std::string_view file, const dcm::DataSetView& data) {
     std::string fileName;
     dicomtext::appendUtf8(fileName, file, Repertoire::Any);
     std::string sopInstanceUid;

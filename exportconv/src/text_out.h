@@ -1,5 +1,5 @@
-// A buffered writer over a ByteSink: output is gathered in 64 KiB pieces and
-// handed on, so a large document never sits in memory. After a failed write
+// A buffered writer over a ByteSink: output is gathered and handed on in pieces
+// of at most 64 KiB, so a large document never sits in memory. After a failed write
 // everything else is dropped and failed() stays true.
 #pragma once
 
@@ -17,16 +17,20 @@ public:
     TextOut& operator=(const TextOut&) = delete;
 
     void put(char c) {
-        buffer_ += c;
         if (buffer_.size() >= kPiece) {
             flushPiece();
         }
+        buffer_ += c;
     }
     void put(std::string_view text) {
-        buffer_.append(text);
-        if (buffer_.size() >= kPiece) {
+        if (buffer_.size() + text.size() > kPiece) {
             flushPiece();
         }
+        if (text.size() >= kPiece) {
+            writeDirect(text);
+            return;
+        }
+        buffer_.append(text);
     }
     // Hands everything on; false when any write failed.
     [[nodiscard]] bool flush() {
@@ -37,6 +41,12 @@ public:
 
 private:
     static constexpr std::size_t kPiece = 64 * 1024;
+
+    void writeDirect(std::string_view text) {
+        if (!failed_ && !sink_.write(text)) {
+            failed_ = true;
+        }
+    }
 
     void flushPiece() {
         if (!failed_ && !buffer_.empty() && !sink_.write(buffer_)) {

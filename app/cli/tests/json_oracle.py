@@ -79,7 +79,7 @@ def norm_text(vr, v):
 
 def norm_pn(v):
     groups = ("" if v is None else str(v)).rstrip(" \0").split("=")
-    groups = [g.rstrip(" ") for g in groups]
+    groups = [g.rstrip(" ^") for g in groups]
     while groups and groups[-1] == "":
         groups.pop()
     return "=".join(groups)

@@ -9,7 +9,8 @@
 //   DS and IS leading spaces too. Multiple values are split at "\"; an empty
 //   value among others is null.
 // - PN values are objects with "Alphabetic", "Ideographic" and "Phonetic"
-//   (empty groups left out).
+//   (empty groups left out, and the empty components at the end of a group
+//   with their "^": "Doe^John^^" is "Doe^John").
 // - DS and IS values are JSON numbers written with the digits of the file
 //   ("+1.50" -> 1.50); a value that is no number stays a string.
 // - FL, FD and the binary integers are JSON numbers (FL and FD as the shortest
@@ -48,8 +49,7 @@ public:
     virtual ~BulkDataStore() = default;
     // Stores one value: write(sink) produces its bytes into the sink given.
     // Returns the URI that refers to it, or false with the reason in error.
-    [[nodiscard]] virtual bool store(uint32_t tag,
-                                     const std::function<bool(ByteSink&)>& write,
+    [[nodiscard]] virtual bool store(uint32_t tag, const std::function<bool(ByteSink&)>& write,
                                      std::string& uri, std::string& error) = 0;
 };
 
