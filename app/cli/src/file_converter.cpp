@@ -7,6 +7,7 @@
 
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
+#include "png_export.h"
 #include "render/xslt_render.h"
 
 #include <unistd.h>
@@ -53,6 +54,16 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// Adds one output's failure to the file's outcome; a message it already holds (a read error
+// every output met) is said once.
+void addFailure(FileOutcome& outcome, const std::string& message) {
+    const std::string line = oneLine(message);
+    if (outcome.ok || outcome.message.find(line) == std::string::npos) {
+        outcome.message += (outcome.ok ? "" : "; ") + line;
+    }
+    outcome.ok = false;
+}
+
 }  // namespace
 
 FileConverter::~FileConverter() {
@@ -91,16 +102,21 @@ FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
     if (m_settings.xml || m_settings.html) {
         outcome = convertReport(job);
     }
+    if (m_settings.png) {
+        if (!ensureParent(job.outputStem, error)) {
+            return {false, error};
+        }
+        PngOutcome images = exportPngs(job.input, job.outputStem);
+        if (!images.ok) {
+            addFailure(outcome, images.message);
+        }
+    }
     if (wantsDataExport(m_settings.data)) {
         std::string problem = m_settings.data.json && !ensureParent(job.outputStem, error)
                                   ? error
                                   : exportData(job, index, m_settings.data);
         if (!problem.empty()) {
-            // The report's message comes first; a read error both outputs met is said once.
-            if (outcome.ok || outcome.message != problem) {
-                outcome.message += (outcome.ok ? "" : "; ") + oneLine(problem);
-            }
-            outcome.ok = false;
+            addFailure(outcome, problem);
         }
     }
     return outcome;

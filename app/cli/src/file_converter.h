@@ -12,6 +12,7 @@ namespace tarvex::cli {
 struct ConvertSettings {
     bool xml = false;
     bool html = false;
+    bool png = false;  // every frame of an image as PNG
     std::string stylesheet;  // used for --html
     render::StylesheetParams stylesheetParams;
     DataExportSettings data;  // --json and --measurements

@@ -52,6 +52,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             options.xml = true;
         } else if (arg == "--html") {
             options.html = true;
+        } else if (arg == "--png") {
+            options.png = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -83,7 +85,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (error.empty() && !options.bulkDataDir.empty() && !options.json) {
         error = "--bulk-data goes with --json";
     }
-    if (!options.xml && !options.html && !options.json && options.measurementsPath.empty()) {
+    if (!options.xml && !options.html && !options.png && !options.json &&
+        options.measurementsPath.empty()) {
         options.html = true;
     }
     parsed.ok = error.empty();
@@ -93,13 +96,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 std::string usageText() {
     return "Usage: tarvex-convert [OPTION]... PATH...\n"
            "Converts DICOM Structured Reports into XML reports and rendered HTML pages,\n"
-           "DICOM files into DICOM JSON, and the measurements of reports into a table.\n"
+           "DICOM images into PNG pictures, DICOM files into DICOM JSON, and the\n"
+           "measurements of reports into one table.\n"
            "Each PATH is a DICOM file or a folder, walked recursively (what earlier runs\n"
            "wrote there is skipped: .xml, .html, .json and .csv files, .bulk folders).\n"
            "\n"
            "  --xml         write FILE-NAME.xml, the viewer's XML report\n"
            "  --html        write FILE-NAME.html, the report rendered through the stylesheet\n"
            "                (the default when no other output is asked for)\n"
+           "  --png         write each frame of an image as 8-bit gray or RGB PNG at full\n"
+           "                size: FILE-NAME.png, or FILE-NAME.0001.png, .0002.png ... for\n"
+           "                several frames (a file that is no image fails)\n"
            "  --json        write FILE-NAME.json, the data set in the DICOM JSON Model\n"
            "  --bulk-data DIR  with --json: binary values over 1024 bytes and encapsulated\n"
            "                pixel data go to files below DIR (FILE-NAME.bulk/0001.bin ...),\n"
