@@ -3,33 +3,16 @@
 
 #include <libxml/parser.h>
 
+#include "dcm/core/elem_list.h"
 #include "dcm/dcm_api.h"
-#include "dictdb/dcm_dict_fun.h"
-#include "dictdb/lookup_callback.h"
 #include "fuzz_bodies.h"
 #include "fuzz_support.h"
 #include "xmlconv/xml_converter.h"
 
 namespace tarvex::fuzz {
-namespace {
-
-// The viewer's set-up: the bundled dictionary answers the toolkit's lookups.
-void setUpOnce() {
-    static const bool done = [] {
-        silenceMessages();
-        dictdb::CDCMDictFun::CreateDictionary();
-        (void)dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(std::string(TARVEX_SOURCE_DIR) +
-                                                                   "/data/dicom-dictionary.txt");
-        (void)DCM_SetLookupCallback(&dictdb::DictLookupCallback);
-        return true;
-    }();
-    (void)done;
-}
-
-}  // namespace
 
 std::string ReadAndConvert(const uint8_t* data, size_t size) {
-    setUpOnce();
+    useBundledDictionary();
     if (size > UINT32_MAX) {
         return {};
     }
@@ -39,6 +22,11 @@ std::string ReadAndConvert(const uint8_t* data, size_t size) {
             return "a failed read handed out a list";
         }
         return {};
+    }
+    if (std::string problem = WriteBack(*static_cast<dcm::DCMElemList*>(list.object));
+        !problem.empty()) {
+        (void)DCM_DestroyElemList(&list);
+        return problem;
     }
     const std::string xmlPath = scratchFolder() + "report.xml";
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};

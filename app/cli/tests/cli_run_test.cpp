@@ -167,7 +167,8 @@ TEST_F(ConvertTest, CorpusReportsAllConvert) {
 }
 
 // --png: the images the imaging tests know, plus a report and a broken series.
-const fs::path kImageFixtures = fs::path(TARVEX_SOURCE_DIR) / "imaging" / "tests" / "data" / "fixtures";
+const fs::path kImageFixtures =
+    fs::path(TARVEX_SOURCE_DIR) / "imaging" / "tests" / "data" / "fixtures";
 
 struct Picture {
     uint32_t width = 0;
@@ -227,9 +228,9 @@ void expectPicture(const fs::path& png, const fs::path& source, uint32_t frame) 
 
 TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
     fs::create_directories(m_dir / "in");
-    for (const char* name : {"native_rgb_planar.dcm", "rle_three_frames.dcm",
-                             "bad_native_last_frame_missing.dcm",
-                             "bad_number_of_frames_past_the_data.dcm"}) {
+    for (const char* name :
+         {"native_rgb_planar.dcm", "rle_three_frames.dcm", "bad_native_last_frame_missing.dcm",
+          "bad_number_of_frames_past_the_data.dcm"}) {
         fs::copy_file(kImageFixtures / name, m_dir / "in" / name);
     }
     fs::copy_file(kSample, m_dir / "in" / "report.dcm");
@@ -243,7 +244,8 @@ TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
               std::string::npos)
         << run.err;
 
-    expectPicture(m_dir / "out" / "native_rgb_planar.dcm.png", kImageFixtures / "native_rgb_planar.dcm", 0);
+    expectPicture(m_dir / "out" / "native_rgb_planar.dcm.png",
+                  kImageFixtures / "native_rgb_planar.dcm", 0);
     for (uint32_t f = 0; f < 3; ++f) {
         char name[64];
         std::snprintf(name, sizeof name, "rle_three_frames.dcm.%04u.png", f + 1);
