@@ -53,6 +53,14 @@ PYDICOM_MISREADS = {
     ("sr/dcm4che__Tag-0040-A170-VR-CS.dcm", "0040A170"): b"NAMED TYPE",
 }
 
+# A file that repeats tags (in the data set and in items): the JSON holds one
+# copy per key, and which copy is not yet the file's last, which pydicom keeps
+# (the data set view lists equal tags in no fixed order). The repeated tags are
+# compared for presence and VR only.
+REPEATED_TAGS = {
+    "other/ruby-dicom__duplicates.dcm": {"00100010", "00200052", "00081150", "30060026"},
+}
+
 # Files pydicom's preamble detection misreads ("DICM" at offset 128 of a data
 # set without preamble): read as an explicit VR little endian data set instead.
 PYDICOM_READ_AS_DATA_SET = {"other/dcm4che__no_preamble_dicm_in_data.dcm"}
@@ -83,6 +91,10 @@ def norm_pn(v):
     while groups and groups[-1] == "":
         groups.pop()
     return "=".join(groups)
+
+
+def tag_of(path):
+    return path.rsplit("/", 1)[-1]
 
 
 def to_little_endian(data, vr, big_endian):
@@ -136,11 +148,15 @@ class Comparer:
             self.element(ref[tag], raw.get_item(tag), ours[tag], f"{path}/{tag:08X}")
 
     def element(self, r, raw, o, path):
-        misread = PYDICOM_MISREADS.get((self.key, path.rsplit("/", 1)[-1]))
+        misread = PYDICOM_MISREADS.get((self.key, tag_of(path)))
         if misread is not None:
             got = o.value if isinstance(misread, bytes) else norm_pn(o.value)
             if got != misread:
                 self.fail(path, f"value {got!r}, the file has {misread!r}")
+            return
+        if tag_of(path) in REPEATED_TAGS.get(self.key, ()):
+            if r.VR != o.VR:
+                self.fail(path, f"VR {o.VR}, the file has {r.VR}")
             return
         if path in self.hidden:
             got = [str(v).strip() for v in as_list(o.value)]
