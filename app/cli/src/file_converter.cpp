@@ -55,6 +55,16 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// Adds one output's failure to the file's outcome; a message it already holds (a read error
+// every output met) is said once.
+void addFailure(FileOutcome& outcome, const std::string& message) {
+    const std::string line = oneLine(message);
+    if (outcome.ok || outcome.message.find(line) == std::string::npos) {
+        outcome.message += (outcome.ok ? "" : "; ") + line;
+    }
+    outcome.ok = false;
+}
+
 }  // namespace
 
 FileConverter::~FileConverter() {
@@ -95,7 +105,7 @@ std::shared_ptr<const reportimages::ReportPictures> FileConverter::pictures(cons
     return m_pictures;
 }
 
-FileOutcome FileConverter::convert(const Job& job) {
+FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
     if (!job.problem.empty()) {
         return {false, job.problem};
     }
@@ -121,8 +131,15 @@ FileOutcome FileConverter::convert(const Job& job) {
             }
         }
         if (!images.ok) {
-            outcome.message += (outcome.ok ? "" : "; ") + oneLine(images.message);
-            outcome.ok = false;
+            addFailure(outcome, images.message);
+        }
+    }
+    if (wantsDataExport(m_settings.data)) {
+        std::string problem = m_settings.data.json && !ensureParent(job.outputStem, error)
+                                  ? error
+                                  : exportData(job, index, m_settings.data);
+        if (!problem.empty()) {
+            addFailure(outcome, problem);
         }
     }
     m_pictures.reset();  // its decoded frames are this file's only

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data_export.h"
 #include "inputs.h"
 #include "render/xslt_render.h"
 #include "reportimages/report_pictures.h"
@@ -21,6 +22,7 @@ struct ConvertSettings {
     // the frames it refers to. imageFolders are searched after the report's own folder.
     bool images = true;
     std::vector<std::string> imageFolders;
+    DataExportSettings data;  // --json and --measurements
 };
 
 struct FileOutcome {
@@ -37,7 +39,8 @@ public:
     FileConverter(const FileConverter&) = delete;
     FileConverter& operator=(const FileConverter&) = delete;
 
-    [[nodiscard]] FileOutcome convert(const Job& job);
+    // index: the job's place in the run (its measurement rows are kept under it).
+    [[nodiscard]] FileOutcome convert(const Job& job, std::size_t index);
 
 private:
     // The XML report and/or the rendered page.
