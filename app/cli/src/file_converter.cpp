@@ -8,6 +8,7 @@
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
 #include "png_export.h"
+#include "report_frames_export.h"
 #include "render/xslt_render.h"
 
 #include <unistd.h>
@@ -90,6 +91,20 @@ bool FileConverter::workFolder(std::string& folder, std::string& error) {
     return true;
 }
 
+std::shared_ptr<const reportimages::ReportPictures> FileConverter::pictures(const Job& job,
+                                                                            std::string& error) {
+    if (m_picturesOf != job.input || !m_pictures) {
+        reportimages::ReportPictures::Options options;
+        options.folders = m_settings.imageFolders;
+        reportimages::ReportPictures::Opened opened =
+            reportimages::ReportPictures::open(job.input, options);
+        m_picturesOf = job.input;
+        m_pictures = std::move(opened.pictures);
+        error = std::move(opened.error);
+    }
+    return m_pictures;
+}
+
 FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
     if (!job.problem.empty()) {
         return {false, job.problem};
@@ -107,6 +122,14 @@ FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
             return {false, error};
         }
         PngOutcome images = exportPngs(job.input, job.outputStem);
+        if (!images.ok && m_settings.images) {
+            // Not an image: a report gives the frames it refers to, with its graphics.
+            std::string unread;
+            const auto report = pictures(job, unread);
+            if (report && !report->content().items.empty()) {
+                images = exportReportFrames(*report, job.outputStem);
+            }
+        }
         if (!images.ok) {
             addFailure(outcome, images.message);
         }
@@ -119,6 +142,8 @@ FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
             addFailure(outcome, problem);
         }
     }
+    m_pictures.reset();  // its decoded frames are this file's only
+    m_picturesOf.clear();
     return outcome;
 }
 
@@ -145,13 +170,28 @@ FileOutcome FileConverter::convertReport(const Job& job) {
         return {true, {}};
     }
 
-    render::RenderResult page =
-        render::renderXmlFile(xmlPath, m_settings.stylesheet, {}, m_settings.stylesheetParams);
+    // Pictures only for a report that shows some: other pages stay as they were.
+    std::shared_ptr<const reportimages::ReportPictures> report;
+    if (m_settings.images) {
+        std::string unread;
+        report = pictures(job, unread);
+        if (report && report->content().items.empty()) {
+            report.reset();
+        }
+    }
+    render::StylesheetParams params = m_settings.stylesheetParams;
+    if (report) {
+        params.emplace_back("images", "yes");
+    }
+    render::RenderResult page = render::renderXmlFile(xmlPath, m_settings.stylesheet, {}, params);
     if (!m_settings.xml) {
         (void)::unlink(xmlPath.c_str());
     }
     if (!page.ok) {
         return {false, "cannot render the report - " + oneLine(page.errors)};
+    }
+    if (report) {
+        page.html = report->embedPictures(page.html);
     }
     std::string htmlPath = job.outputStem + ".html";
     if (!ensureParent(htmlPath, error) || !writeOutput(htmlPath, page.html, error)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
@@ -98,6 +99,10 @@ int run(const cli::Options& options) {
     settings.xml = options.xml;
     settings.html = options.html;
     settings.png = options.png;
+    settings.images = options.images;
+    if (options.images) {
+        settings.imageFolders = app::readImageFolders();
+    }
     settings.data.json = options.json;
     settings.data.bulkData = !options.bulkDataDir.empty();
     if (app::isBundledDictionary(dictionary)) {
