@@ -401,6 +401,45 @@ TEST_F(ReportImagesTest, PngOfAReportDrawsItsGraphicsOnThePlainFrame) {
     EXPECT_FALSE(fs::exists(m_dir / "out" / ("multiframe.dcm." + kMultiframeUid + ".1.png")));
 }
 
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// What each fixture's page shows: one picture per region, IMAGE item and key image, named by
+// the measurement a region belongs to, or by the frame a reference names.
+const struct {
+    const char* report;
+    std::size_t pictures;
+    std::vector<std::string> captions;
+} kPages[] = {
+    {"graphics.dcm", 8, {"Target point", "Calcifications", "Length", "Area outline",
+                         "Lesion circle", "Lesion ellipse", "Referenced length"}},
+    {"multiframe.dcm", 4, {"Frame five length", "frame 2", "frame 5"}},
+    {"kos.dcm", 3, {"frame 3"}},
+    {"regions3d.dcm", 4, {"Between slices", "Near plane area", "Oblique ellipse", "Planar area"}},
+};
+
+TEST_F(ReportImagesTest, PagesShowAPictureOfEveryReferenceNamedByItsMeasurementOrFrame) {
+    for (const auto& page : kPages) {
+        fs::copy_file(kReportFixtures / page.report, m_dir / "study" / page.report,
+                      fs::copy_options::skip_existing);
+    }
+    RunResult run = convert({"--html", "-q", "-o", path("pages"), path("study")});
+    for (const auto& page : kPages) {
+        const std::string html = slurp(m_dir / "pages" / (std::string(page.report) + ".html"));
+        EXPECT_EQ(countOf(html, "src=\"data:image/svg+xml;base64,"), page.pictures) << page.report;
+        for (const std::string& caption : page.captions) {
+            EXPECT_EQ(countOf(html, "<figcaption>" + caption + "</figcaption>"), 1u)
+                << page.report << ": " << caption;
+        }
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
 TEST_F(ReportImagesTest, HtmlStandsAloneWithItsPicturesUnlessToldNoImages) {
     RunResult with = convert({"--html", "-q", "-o", path("with"), path("study/graphics.dcm")});
     EXPECT_EQ(with.status, 0) << with.err;

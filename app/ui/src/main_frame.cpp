@@ -15,7 +15,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "ui/about_dlg.h"
 #include "ui/fallback_icons.h"
 #include "print/page_setup_store.h"
@@ -210,11 +214,24 @@ void CMainFrame::onSetting() {
     CSettingDlg dialog(this);
     dialog.setDictionaryPath(QString::fromStdString(current.dictionaryPath));
     dialog.setStylesheetPath(QString::fromStdString(current.stylesheetPath));
+    const std::vector<std::string> folders = app::readImageFolders();
+    QStringList shown;
+    for (const std::string& folder : folders) {
+        shown.append(QString::fromStdString(folder));
+    }
+    dialog.setImageFolders(shown);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     app::applySettings(
         {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
+    std::vector<std::string> chosen;
+    for (const QString& folder : dialog.imageFolders()) {
+        chosen.push_back(folder.toStdString());
+    }
+    if (chosen != folders) {
+        (void)app::writeImageFolders(chosen);
+    }
 }
 
 void CMainFrame::onAbout() {
