@@ -86,7 +86,9 @@ TEST_F(ConvertTest, FoldersKeepTheirLayoutAndEarlierReportsAreSkipped) {
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_TRUE(fs::is_regular_file(m_dir / "out" / "sub" / "x.dcm.xml"));
     EXPECT_TRUE(fs::is_regular_file(m_dir / "out" / "y.dcm.xml"));
-    // Beside the inputs, twice: the second walk does not take the first run's reports.
+    // Beside the inputs, twice: the second walk does not take the first run's reports, nor
+    // the pictures of a --png run.
+    put(m_dir / "in" / "y.dcm.png", "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(convert({"--xml", path("in")}).status, 0);
     RunResult again = convert({"--xml", path("in")});
     EXPECT_EQ(again.status, 0) << again.err;
