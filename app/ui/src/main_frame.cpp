@@ -16,7 +16,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "edit_commands.h"
 #include "ui/about_dlg.h"
 #include "ui/fallback_icons.h"
@@ -225,6 +229,12 @@ void CMainFrame::onSetting() {
     CSettingDlg dialog(this);
     dialog.setDictionaryPath(QString::fromStdString(current.dictionaryPath));
     dialog.setStylesheetPath(QString::fromStdString(current.stylesheetPath));
+    const std::vector<std::string> folders = app::readImageFolders();
+    QStringList shown;
+    for (const std::string& folder : folders) {
+        shown.append(QString::fromStdString(folder));
+    }
+    dialog.setImageFolders(shown);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -235,7 +245,14 @@ void CMainFrame::onSetting() {
     m_pLoader->waitUntilIdle();
     app::applySettings(
         {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
-    // The report on screen is shown again with the new dictionary and stylesheet.
+    std::vector<std::string> chosen;
+    for (const QString& folder : dialog.imageFolders()) {
+        chosen.push_back(folder.toStdString());
+    }
+    if (chosen != folders) {
+        (void)app::writeImageFolders(chosen);
+    }
+    // The report on screen is shown again with the new dictionary, stylesheet and folders.
     if (!reopen.isEmpty()) {
         openDocument(reopen);
     }

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "appcore/setting_check.h"
@@ -21,7 +22,8 @@ namespace tarvex::ui {
 CSettingDlg::CSettingDlg(QWidget* parent)
     : QDialog(parent),
       m_pDictionaryEdit(new QLineEdit(this)),
-      m_pStylesheetEdit(new QLineEdit(this)) {
+      m_pStylesheetEdit(new QLineEdit(this)),
+      m_pImageFolderList(new QListWidget(this)) {
     setWindowTitle(tr("Setting"));
     setModal(true);
 
@@ -41,6 +43,15 @@ CSettingDlg::CSettingDlg(QWidget* parent)
     browseStylesheet->setObjectName(QStringLiteral("stylesheetBrowse"));
     m_pDictionaryEdit->setObjectName(QStringLiteral("dictionaryEdit"));
     m_pStylesheetEdit->setObjectName(QStringLiteral("stylesheetEdit"));
+    auto* addFolder = new QPushButton(tr("Add..."), this);
+    auto* removeFolder = new QPushButton(tr("Remove"), this);
+    addFolder->setAutoDefault(false);
+    removeFolder->setAutoDefault(false);
+    addFolder->setObjectName(QStringLiteral("imageFolderAdd"));
+    removeFolder->setObjectName(QStringLiteral("imageFolderRemove"));
+    m_pImageFolderList->setObjectName(QStringLiteral("imageFolderList"));
+    m_pImageFolderList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pImageFolderList->setMaximumHeight(m_pImageFolderList->fontMetrics().height() * 6);
     for (QPushButton* small : {browseDictionary, browseStylesheet}) {
         small->setFixedWidth(small->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     }
@@ -57,6 +68,10 @@ CSettingDlg::CSettingDlg(QWidget* parent)
         browseInto(m_pStylesheetEdit,
                    tr("XSL stylesheets (*.xsl *.XSL *.xslt);;All files (*)"));
     });
+    connect(addFolder, &QPushButton::clicked, this, &CSettingDlg::addImageFolder);
+    connect(removeFolder, &QPushButton::clicked, this, [this] {
+        qDeleteAll(m_pImageFolderList->selectedItems());
+    });
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("DICOM Dictionary:"), this), 0, 0);
@@ -65,6 +80,13 @@ CSettingDlg::CSettingDlg(QWidget* parent)
     grid->addWidget(new QLabel(tr("XSL File:"), this), 1, 0);
     grid->addWidget(m_pStylesheetEdit, 1, 1);
     grid->addWidget(browseStylesheet, 1, 2);
+    auto* folderButtons = new QVBoxLayout;
+    folderButtons->addWidget(addFolder);
+    folderButtons->addWidget(removeFolder);
+    folderButtons->addStretch();
+    grid->addWidget(new QLabel(tr("Image folders:"), this), 2, 0, Qt::AlignTop);
+    grid->addWidget(m_pImageFolderList, 2, 1);
+    grid->addLayout(folderButtons, 2, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -82,6 +104,9 @@ CSettingDlg::CSettingDlg(QWidget* parent)
     setTabOrder(browseDictionary, m_pDictionaryEdit);
     setTabOrder(m_pDictionaryEdit, m_pStylesheetEdit);
     setTabOrder(m_pStylesheetEdit, browseStylesheet);
+    setTabOrder(browseStylesheet, m_pImageFolderList);
+    setTabOrder(m_pImageFolderList, addFolder);
+    setTabOrder(addFolder, removeFolder);
 }
 
 void CSettingDlg::setDictionaryPath(const QString& path) {
@@ -92,6 +117,12 @@ void CSettingDlg::setDictionaryPath(const QString& path) {
 void CSettingDlg::setStylesheetPath(const QString& path) {
     m_strStylesheetPath = path;
     m_pStylesheetEdit->setText(path);
+}
+
+void CSettingDlg::setImageFolders(const QStringList& folders) {
+    m_imageFolders = folders;
+    m_pImageFolderList->clear();
+    m_pImageFolderList->addItems(folders);
 }
 
 void CSettingDlg::accept() {
@@ -112,7 +143,24 @@ void CSettingDlg::accept() {
     }
     m_strDictionaryPath = dictionary;
     m_strStylesheetPath = stylesheet;
+    m_imageFolders.clear();
+    for (int row = 0; row < m_pImageFolderList->count(); ++row) {
+        m_imageFolders.append(m_pImageFolderList->item(row)->text());
+    }
     QDialog::accept();
+}
+
+void CSettingDlg::addImageFolder() {
+    const QString folder = QDir::currentPath();
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Image folder"));
+    QDir::setCurrent(folder);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString absolute = QDir(chosen).absolutePath();
+    if (m_pImageFolderList->findItems(absolute, Qt::MatchExactly).isEmpty()) {
+        m_pImageFolderList->addItem(absolute);
+    }
 }
 
 void CSettingDlg::browseInto(QLineEdit* edit, const QString& filter) {

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "dcm/dcm_api.h"
 #include "ui/main_frame.h"
 #include "ui/report_loader.h"
@@ -68,12 +70,17 @@ QLineEdit* edit(CSettingDlg& dialog, const char* name) {
 
 class SettingTest : public ::testing::Test {
 protected:
-    void SetUp() override { original = app::readSettings(); }
+    void SetUp() override {
+        original = app::readSettings();
+        originalFolders = app::readImageFolders();
+    }
     void TearDown() override {
         app::applySettings(original);
+        static_cast<void>(app::writeImageFolders(originalFolders));
         static_cast<void>(testing::takeMessages());
     }
     app::ReportSettings original;
+    std::vector<std::string> originalFolders;
 };
 
 constexpr char kSmallStylesheet[] =
@@ -256,6 +263,62 @@ TEST_F(SettingTest, BrowseFillsTheBoxAndEnterThenMeansOk) {
     EXPECT_EQ(QDir::currentPath(), folderBefore);
     EXPECT_TRUE(acceptedByEnter);
     EXPECT_EQ(app::readSettings().stylesheetPath, chosen.toStdString());
+}
+
+QStringList listed(CSettingDlg& dialog) {
+    QStringList folders;
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("imageFolderList"));
+    for (int row = 0; row < list->count(); ++row) {
+        folders.append(list->item(row)->text());
+    }
+    return folders;
+}
+
+// Add... while the folder picker is up: picks folder.
+void addFolder(CSettingDlg& dialog, const QString& folder) {
+    QTimer::singleShot(0, &dialog, [folder] {
+        if (auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            picker->setDirectory(folder);
+            picker->selectFile(folder);
+            QMetaObject::invokeMethod(picker, "accept", Qt::DirectConnection);
+        }
+    });
+    dialog.findChild<QPushButton*>(QStringLiteral("imageFolderAdd"))->click();
+}
+
+TEST_F(SettingTest, ImageFoldersAreAddedOnceRemovedAndStoredOnlyOnOk) {
+    const QString kept = testing::scratchDir() + QStringLiteral("/images-kept");
+    const QString dropped = testing::scratchDir() + QStringLiteral("/images-dropped");
+    const QString added = testing::scratchDir() + QStringLiteral("/images-added");
+    for (const QString& folder : {kept, dropped, added}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    ASSERT_EQ(app::writeImageFolders({kept.toStdString(), dropped.toStdString()}), 1);
+    const QString folderBefore = QDir::currentPath();
+
+    CMainFrame frame;
+    // Cancel: whatever was changed in the list is not stored.
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        EXPECT_EQ(listed(dialog), (QStringList{kept, dropped}));
+        addFolder(dialog, added);
+        dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    }));
+    EXPECT_EQ(app::readImageFolders(),
+              (std::vector<std::string>{kept.toStdString(), dropped.toStdString()}));
+
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        addFolder(dialog, added);
+        addFolder(dialog, kept);  // listed already
+        EXPECT_EQ(listed(dialog), (QStringList{kept, dropped, added}));
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("imageFolderList"));
+        list->item(1)->setSelected(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("imageFolderRemove"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    }));
+    EXPECT_EQ(app::readImageFolders(),
+              (std::vector<std::string>{kept.toStdString(), added.toStdString()}));
+    EXPECT_TRUE(readAll(testing::iniPath()).contains("ImageFolders="));
+    EXPECT_EQ(QDir::currentPath(), folderBefore);
 }
 
 }  // namespace
