@@ -48,6 +48,19 @@ protected:
         }
         return false;
     }
+    // Waits until the page has stopped moving: the browser scrolls to a match a little after
+    // the search itself has answered.
+    void waitUntilScrollRests() {
+        int last = scrollTop();
+        for (int waited = 0; waited < kWaitMs; waited += 200) {
+            QTest::qWait(200);
+            const int now = scrollTop();
+            if (now == last) {
+                return;
+            }
+            last = now;
+        }
+    }
     // Sends a key to whatever has the keyboard in the window, as a user's key press arrives.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = frame.focusWidget();
@@ -106,6 +119,7 @@ TEST_F(KeyboardTest, FindBarTakesTheKeysAndEscapeGivesThemBack) {
     EXPECT_FALSE(frame.findBar()->isVisible());
     EXPECT_TRUE(keyboardInReport());
     // The search may have left the page anywhere: go to the top, then page down.
+    waitUntilScrollRests();
     press(Qt::Key_Home, Qt::ControlModifier);
     ASSERT_TRUE(scrollSettles([](int top) { return top == 0; }))
         << "after Escape the keys did not reach the report";
