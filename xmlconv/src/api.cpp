@@ -9,6 +9,7 @@
 
 #include "converter.h"
 #include "message_text.h"
+#include "pending_file.h"
 #include "xml_writer.h"
 #include "xmlconv/xml_converter.h"
 
@@ -22,10 +23,6 @@ struct DocFree {
     void operator()(xmlDocPtr d) const noexcept { xmlFreeDoc(d); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
 
 const xmlChar* xstr(const char* s) {
     return reinterpret_cast<const xmlChar*>(s);
@@ -118,12 +115,13 @@ int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t mess
         level.topLevel = true;
         level.byteOrder = byteOrder;
         // The document goes out while it is built, so that a large report
-        // never holds its whole tree. A file that cannot be created leaves
-        // the tree whole and the save below reports it.
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(xmlPath, "wb"));
+        // never holds its whole tree; it reaches xmlPath only when complete.
+        // A file that cannot be created leaves the tree whole and the save
+        // below reports it.
+        xmlconv::PendingFile file(xmlPath);
         std::unique_ptr<xmlconv::TreeStreamer> sink;
-        if (file) {
-            sink = std::make_unique<xmlconv::TreeStreamer>(file.get());
+        if (file.file() != nullptr) {
+            sink = std::make_unique<xmlconv::TreeStreamer>(file.file());
             converter.streamTo(sink.get());
         }
         if (converter.listToNode(list, root, level) != 0) {
@@ -132,7 +130,7 @@ int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t mess
         bool saved = false;
         if (sink) {
             saved = sink->finish(doc.get());
-            saved = std::fclose(file.release()) == 0 && saved;
+            saved = saved && file.commit();  // a failed write never reaches xmlPath
         } else {
             saved = xmlconv::writeDocument(doc.get(), xmlPath);
         }

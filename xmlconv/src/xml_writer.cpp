@@ -7,13 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pending_file.h"
+
 namespace xmlconv {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
 
 std::string_view escapeOf(char c) {
     switch (c) {
@@ -184,13 +182,13 @@ const char kDeclaration[] = "<?xml version=\"1.0\"?>\n";
 }  // namespace
 
 bool writeDocument(xmlDocPtr doc, const char* path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
-    if (!file) {
+    PendingFile file(path);
+    if (file.file() == nullptr) {
         return false;
     }
     bool ok = true;
     {
-        Output out(file.get());
+        Output out(file.file());
         out.put(kDeclaration);
         for (xmlNodePtr n = doc->children; n != nullptr; n = n->next) {
             writeTree(out, n);
@@ -198,7 +196,7 @@ bool writeDocument(xmlDocPtr doc, const char* path) {
         }
         ok = out.finish();
     }
-    return std::fclose(file.release()) == 0 && ok;
+    return ok && file.commit();
 }
 
 }  // namespace xmlconv

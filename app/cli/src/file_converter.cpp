@@ -8,6 +8,7 @@
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
 #include "png_export.h"
+#include "report_frames_export.h"
 #include "render/xslt_render.h"
 
 #include <unistd.h>
@@ -54,6 +55,16 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// Adds one output's failure to the file's outcome; a message it already holds (a read error
+// every output met) is said once.
+void addFailure(FileOutcome& outcome, const std::string& message) {
+    const std::string line = oneLine(message);
+    if (outcome.ok || outcome.message.find(line) == std::string::npos) {
+        outcome.message += (outcome.ok ? "" : "; ") + line;
+    }
+    outcome.ok = false;
+}
+
 }  // namespace
 
 FileConverter::~FileConverter() {
@@ -80,7 +91,21 @@ bool FileConverter::workFolder(std::string& folder, std::string& error) {
     return true;
 }
 
-FileOutcome FileConverter::convert(const Job& job) {
+std::shared_ptr<const reportimages::ReportPictures> FileConverter::pictures(const Job& job,
+                                                                            std::string& error) {
+    if (m_picturesOf != job.input || !m_pictures) {
+        reportimages::ReportPictures::Options options;
+        options.folders = m_settings.imageFolders;
+        reportimages::ReportPictures::Opened opened =
+            reportimages::ReportPictures::open(job.input, options);
+        m_picturesOf = job.input;
+        m_pictures = std::move(opened.pictures);
+        error = std::move(opened.error);
+    }
+    return m_pictures;
+}
+
+FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
     if (!job.problem.empty()) {
         return {false, job.problem};
     }
@@ -97,11 +122,28 @@ FileOutcome FileConverter::convert(const Job& job) {
             return {false, error};
         }
         PngOutcome images = exportPngs(job.input, job.outputStem);
+        if (!images.ok && m_settings.images) {
+            // Not an image: a report gives the frames it refers to, with its graphics.
+            std::string unread;
+            const auto report = pictures(job, unread);
+            if (report && !report->content().items.empty()) {
+                images = exportReportFrames(*report, job.outputStem);
+            }
+        }
         if (!images.ok) {
-            outcome.message += (outcome.ok ? "" : "; ") + oneLine(images.message);
-            outcome.ok = false;
+            addFailure(outcome, images.message);
         }
     }
+    if (wantsDataExport(m_settings.data)) {
+        std::string problem = m_settings.data.json && !ensureParent(job.outputStem, error)
+                                  ? error
+                                  : exportData(job, index, m_settings.data);
+        if (!problem.empty()) {
+            addFailure(outcome, problem);
+        }
+    }
+    m_pictures.reset();  // its decoded frames are this file's only
+    m_picturesOf.clear();
     return outcome;
 }
 
@@ -135,13 +177,28 @@ FileOutcome FileConverter::convertReport(const Job& job) {
         return done;
     }
 
-    render::RenderResult page =
-        render::renderXmlFile(xmlPath, m_settings.stylesheet, {}, m_settings.stylesheetParams);
+    // Pictures only for a report that shows some: other pages stay as they were.
+    std::shared_ptr<const reportimages::ReportPictures> report;
+    if (m_settings.images) {
+        std::string unread;
+        report = pictures(job, unread);
+        if (report && report->content().items.empty()) {
+            report.reset();
+        }
+    }
+    render::StylesheetParams params = m_settings.stylesheetParams;
+    if (report) {
+        params.emplace_back("images", "yes");
+    }
+    render::RenderResult page = render::renderXmlFile(xmlPath, m_settings.stylesheet, {}, params);
     if (!m_settings.xml) {
         (void)::unlink(xmlPath.c_str());
     }
     if (!page.ok) {
         return {false, "cannot render the report - " + oneLine(page.errors)};
+    }
+    if (report) {
+        page.html = report->embedPictures(page.html);
     }
     std::string htmlPath = job.outputStem + ".html";
     if (!ensureParent(htmlPath, error) || !writeOutput(htmlPath, page.html, error)) {

@@ -1,10 +1,14 @@
 // Converts one job's input into the requested outputs.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "data_export.h"
 #include "inputs.h"
 #include "render/xslt_render.h"
+#include "reportimages/report_pictures.h"
 
 namespace tarvex::cli {
 
@@ -14,6 +18,11 @@ struct ConvertSettings {
     bool png = false;  // every frame of an image as PNG
     std::string stylesheet;  // used for --html
     render::StylesheetParams stylesheetParams;
+    // A report's pictures: in the page (as data: URIs, so it stands alone) and, with png,
+    // the frames it refers to. imageFolders are searched after the report's own folder.
+    bool images = true;
+    std::vector<std::string> imageFolders;
+    DataExportSettings data;  // --json and --measurements
 };
 
 struct FileOutcome {
@@ -32,15 +41,22 @@ public:
     FileConverter(const FileConverter&) = delete;
     FileConverter& operator=(const FileConverter&) = delete;
 
-    [[nodiscard]] FileOutcome convert(const Job& job);
+    // index: the job's place in the run (its measurement rows are kept under it).
+    [[nodiscard]] FileOutcome convert(const Job& job, std::size_t index);
 
 private:
     // The XML report and/or the rendered page.
     [[nodiscard]] FileOutcome convertReport(const Job& job);
     [[nodiscard]] bool workFolder(std::string& folder, std::string& error);
+    // The report's pictures (its images searched for on the first call); null with
+    // error set when the file cannot be read as a report.
+    [[nodiscard]] std::shared_ptr<const reportimages::ReportPictures> pictures(
+        const Job& job, std::string& error);
 
     ConvertSettings m_settings;
     std::string m_workFolder;
+    std::string m_picturesOf;  // the input m_pictures belongs to
+    std::shared_ptr<const reportimages::ReportPictures> m_pictures;
 };
 
 }  // namespace tarvex::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
@@ -16,6 +17,7 @@
 #include "eventlog/event_log.h"
 #include "file_converter.h"
 #include "inputs.h"
+#include "measurement_table.h"
 #include "options.h"
 #include "platform/file_system.h"
 #include "platform/message_sink.h"
@@ -97,6 +99,12 @@ int run(const cli::Options& options) {
     settings.xml = options.xml;
     settings.html = options.html;
     settings.png = options.png;
+    settings.images = options.images;
+    if (options.images) {
+        settings.imageFolders = app::readImageFolders();
+    }
+    settings.data.json = options.json;
+    settings.data.bulkData = !options.bulkDataDir.empty();
     if (app::isBundledDictionary(dictionary)) {
         settings.stylesheetParams = {{"element-names", "bundled"}};
     }
@@ -115,6 +123,15 @@ int run(const cli::Options& options) {
         }
     }
 
+    cli::MeasurementTable table;
+    if (!options.measurementsPath.empty()) {
+        std::string error;
+        if (!table.prepare(options.measurementsPath, error)) {
+            return setupError(error);
+        }
+        settings.data.rowsFolder = table.rowsFolder();
+    }
+
     dictdb::CDCMDictFun::CreateDictionary();
     int loaded = dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(dictionary);
     if (loaded != 1) {
@@ -123,13 +140,14 @@ int run(const cli::Options& options) {
     }
     (void)DCM_SetLookupCallback(dictdb::DictLookupCallback);
 
-    std::vector<cli::Job> jobs = cli::collectJobs(options.paths, options.outputDir);
+    std::vector<cli::Job> jobs =
+        cli::collectJobs(options.paths, options.outputDir, options.bulkDataDir);
     int workers = options.jobs > 0 ? options.jobs : usableCores();
     cli::Progress progress(jobs.size(), !options.quiet && jobs.size() > 1 && ::isatty(2) != 0);
 
     auto makeConverter = [&]() -> cli::ConvertJob {
         auto converter = std::make_shared<cli::FileConverter>(settings);
-        return [converter, &jobs](std::size_t i) { return converter->convert(jobs[i]); };
+        return [converter, &jobs](std::size_t i) { return converter->convert(jobs[i], i); };
     };
     auto report = [&](std::size_t i, const std::string& message) {
         progress.printLine(jobs[i].input + ": " + message);
@@ -137,6 +155,13 @@ int run(const cli::Options& options) {
     const cli::RunTally counts =
         cli::runJobs(jobs.size(), workers, makeConverter, report, progress);
     progress.finish();
+    if (!options.measurementsPath.empty()) {
+        std::string error;
+        if (!table.write(jobs.size(), error)) {
+            std::fprintf(stderr, "tarvex-convert: %s\n", error.c_str());
+            return kSomeFailed;
+        }
+    }
     if (!options.quiet && counts.failed > 0) {
         std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", counts.failed,
                      jobs.size());
@@ -176,6 +201,7 @@ int main(int argc, char** argv) {
     return status;
 #else
     std::fflush(nullptr);
+    platform::removePrivateTempFolder();  // _Exit skips the exit handler that removes it
     std::_Exit(status);
 #endif
 }

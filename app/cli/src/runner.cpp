@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "platform/file_system.h"
+
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -112,6 +114,7 @@ RunTally runHere(std::size_t count, const MakeConverter& makeConverter,
             (void)!::write(notify, &tick, 1);
         }
     }
+    platform::removePrivateTempFolder();  // one this worker made itself; _exit skips exit handlers
     ::_exit(0);
 }
 

@@ -74,13 +74,17 @@ bool savedFresh(const std::string& xmlPath, const char* messages) {
 
 }  // namespace
 
-ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& xmlPath) {
+ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& xmlPath,
+                               const std::function<bool()>& proceed) {
     ElemListGuard list;
     const DCMStatus status = DCM_ReadFile(dicomPath.c_str(), list.get());
     const bool incomplete = status == kFileIncomplete;
     const std::string detail = readDetail(status);
     if (status != 0 && !incomplete) {
-        return {false, false, readErrorMessage(status, detail)};
+        return {false, false, readErrorMessage(status, detail), false};
+    }
+    if (proceed && !proceed()) {
+        return {false, false, {}, true};
     }
     (void)::unlink(xmlPath.c_str());
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
@@ -95,9 +99,9 @@ ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& 
                 "cannot convert elemlist to xml file - " + std::string(messages.data())};
     }
     if (incomplete) {
-        return {true, true, readErrorMessage(status, detail)};
+        return {true, true, readErrorMessage(status, detail), false};
     }
-    return {true, false, {}};
+    return {true, false, {}, false};
 }
 
 }  // namespace tarvex::app

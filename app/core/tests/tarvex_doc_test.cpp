@@ -10,6 +10,7 @@
 #include "appcore/app_session.h"
 #include "appcore/ini_profile.h"
 #include "dictdb/dcm_dict_fun.h"
+#include "platform/file_system.h"
 #include "recording.h"
 #include "testsupport/scratch_dir.h"
 
@@ -69,12 +70,16 @@ protected:
         }
         fs::create_directory(m_dir.path() / "run");
         ::setenv("XDG_RUNTIME_DIR", (m_dir.path() / "run").c_str(), 1);
-        m_temp = (m_dir.path() / "run" / "tarvex").string() + "/";
+        // The folder the process makes for itself, made afresh under this test's runtime folder.
+        tarvex::platform::removePrivateTempFolder();
+        std::string error;
+        EXPECT_TRUE(tarvex::platform::privateTempFolder(m_temp, error)) << error;
         fs::create_directories(m_dir.path() / "in" / "in.xml.d");
         put(m_dir.path() / "style.xsl", "<xsl:stylesheet/>");
     }
     void TearDown() override {
         CIniProfile::Release(1);
+        tarvex::platform::removePrivateTempFolder();
         if (m_savedRuntime.empty()) {
             ::unsetenv("XDG_RUNTIME_DIR");
         } else {
@@ -133,11 +138,6 @@ protected:
         }
         return "";
     }
-    // The private temporary folder as the document would make it.
-    void makeTemp() const {
-        fs::create_directory(m_temp);
-        fs::permissions(m_temp, fs::perms::owner_all);
-    }
     std::string expand(std::string text, const std::string& in) const {
         for (auto [key, value] : {std::pair<std::string, std::string>{"{in}", in},
                                   std::pair<std::string, std::string>{"{temp}", m_temp}}) {
@@ -155,10 +155,9 @@ protected:
 
 TEST_P(DocOpenTest, Outcome) {
     const OpenCase& c = GetParam();
-    configure(c.stylesheet);
+    configure(Stylesheet::Good);
     std::string path = make(c.input);
     if (c.blockXmlOutput) {
-        makeTemp();
         fs::create_directories(fs::path(m_temp) / "report.dcm.xml" / "keep");
     }
     RecordingSink sink;
@@ -170,6 +169,8 @@ TEST_P(DocOpenTest, Outcome) {
     ASSERT_TRUE(doc.open(previous));
     sink.clear();
     view.pages.clear();
+    CIniProfile::Release(1);
+    configure(c.stylesheet);
 
     EXPECT_EQ(doc.open(path), c.ok);
 
@@ -215,9 +216,10 @@ const OpenCase kOpenCases[] = {
      "Read Dicom SR File error - No DICOM file: the file is only 25 bytes long, too short to be a "
      "DICOM file",
      ""},
-    {"EmptyStylesheetSettingSucceedsWithoutPage", Input::DicomSr, Stylesheet::NoSetting, false,
-     true, "invalidate xsl file.", ""},
-    {"MissingStylesheetSucceedsWithoutPage", Input::DicomSr, Stylesheet::MissingFile, false, true,
+    // Without its stylesheet there is no page: the open fails and the previous report stays.
+    {"EmptyStylesheetSettingFails", Input::DicomSr, Stylesheet::NoSetting, false, false,
+     "invalidate xsl file.", ""},
+    {"MissingStylesheetFails", Input::DicomSr, Stylesheet::MissingFile, false, false,
      "invalidate xsl file.", ""},
     {"FailedSaveFailsTheOpen", Input::DicomSr, Stylesheet::Good, true, false,
      "cannot convert elemlist to xml file - Failed to save DOM to file: {temp}report.dcm.xml\n",
@@ -239,7 +241,6 @@ class DocReopenTest : public DocOpenTest {};
 TEST_F(DocReopenTest, AnEarlierReportOfTheSameNameIsReplacedAndNeverShownForANewOne) {
     configure(Stylesheet::Good);
     std::string path = make(Input::DicomSr);
-    makeTemp();
     put(m_temp + "report.dcm.xml", "STALE");
     RecordingSink sink;
     RecordingView view;
@@ -277,7 +278,7 @@ TEST_F(DocReopenTest, TheReportOfAFileThatEndsEarlySaysWhereItEnds) {
     EXPECT_TRUE(sink.empty());
 }
 
-TEST_F(DocReopenTest, NewDocumentIsUntitledAndLeavesThePage) {
+TEST_F(DocReopenTest, NewDocumentIsUntitledAndLeavesTheViewToTheWindow) {
     configure(Stylesheet::Good);
     RecordingView view;
     CTarvexDoc doc(&view);
@@ -290,9 +291,11 @@ TEST_F(DocReopenTest, NewDocumentIsUntitledAndLeavesThePage) {
 
 TEST_F(DocReopenTest, ARefusedTemporaryFolderFailsTheOpen) {
     configure(Stylesheet::Good);
+    // Somebody swapped the process's folder for a symlink to a folder of theirs.
+    const std::string folder = m_temp.substr(0, m_temp.size() - 1);
+    fs::rename(folder, m_dir.path() / "run" / "moved");
     fs::create_directories(m_dir.path() / "run" / "elsewhere");
-    fs::create_directory_symlink(m_dir.path() / "run" / "elsewhere",
-                                 m_dir.path() / "run" / "tarvex");
+    fs::create_directory_symlink(m_dir.path() / "run" / "elsewhere", folder);
     RecordingSink sink;
     RecordingView view;
     CTarvexDoc doc(&view);
@@ -301,6 +304,7 @@ TEST_F(DocReopenTest, ARefusedTemporaryFolderFailsTheOpen) {
     EXPECT_EQ(sink.texts()[0].rfind("Cannot use the temporary folder - ", 0), 0u);
     EXPECT_TRUE(fs::is_empty(m_dir.path() / "run" / "elsewhere"));
     EXPECT_TRUE(view.pages.empty());
+    fs::remove(folder);
 }
 
 }  // namespace

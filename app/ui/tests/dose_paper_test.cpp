@@ -74,9 +74,8 @@ TEST_P(DosePaper, PdfHoldsEveryValueInReadableTypeWithHeaderAndPageNumbers) {
 
     CMainFrame frame;
     frame.show();
-    ASSERT_TRUE(testing::loadAndWait(frame.view(), [&] {
-        ASSERT_TRUE(frame.openDocument(QString::fromStdString(dicom.string())));
-    }));
+    ASSERT_EQ(testing::openAndWait(frame, QString::fromStdString(dicom.string())),
+              testing::Opened::Loaded);
     const QString patientId = testing::runScript(
         frame.view(), QStringLiteral("document.querySelector('meta[name=\"tarvex-patient-id\"]')"
                                      ".getAttribute('content')"));

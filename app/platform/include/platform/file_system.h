@@ -3,17 +3,26 @@
 // the process's current folder. Paths are 8-bit text with "/" as the separator.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace tarvex::platform {
 
-// The user's private folder for temporary files, ending with "/":
-// $XDG_RUNTIME_DIR/tarvex/ when that variable names a folder, else
-// ${TMPDIR:-/tmp}/tarvex-<uid>/. It is created with mode 0700 when missing and refused
-// (false, with the reason in error) unless it is a real folder (not a symlink) owned by the
-// effective user and closed to everybody else. Nothing else ever lands in a shared folder.
+// The process's own folder for temporary files, ending with "/". The first call makes it
+// with mkdtemp as $XDG_RUNTIME_DIR/tarvex-XXXXXX when that variable names a folder, else as
+// ${TMPDIR:-/tmp}/tarvex-XXXXXX, mode 0700, so two running programs never share a file;
+// later calls give the same folder (a fresh one when it has vanished, say to a cleaner of
+// old files). Every call checks it is still a real folder (not a symlink) owned by the
+// effective user and closed to everybody else, and refuses it otherwise (false, with the
+// reason in error). It is removed with everything in it when the process that made it
+// ends through exit; a forked child uses its parent's folder and never removes it.
+// Safe to call from any thread.
 [[nodiscard]] bool privateTempFolder(std::string& folder, std::string& error);
+
+// Removes the folder now, when this process made it; the next privateTempFolder makes a
+// fresh one. For programs that end with _exit, and for tests.
+void removePrivateTempFolder();
 
 // Copies from to to, replacing an existing target. The bytes go to a fresh file in the
 // target's folder that is then renamed over the target, so a symlink planted at the target
@@ -27,6 +36,16 @@ namespace tarvex::platform {
 // disk before the rename (for settings; copies into the temporary folder are not flushed).
 [[nodiscard]] bool writeFileReplacing(const std::string& path, std::string_view content,
                                       std::string& error);
+
+// Streams a whole file: produce writes the content through write (which answers false
+// once a write has failed) into a fresh file that then replaces path, as for
+// writeFileReplacing but without the flush to disk (for outputs that can be made again).
+// When produce answers false (with its reason in error) or a write fails, nothing is left
+// behind and the old path stays as it was.
+using WriteBytes = std::function<bool(std::string_view bytes)>;
+using FileProducer = std::function<bool(const WriteBytes& write, std::string& error)>;
+[[nodiscard]] bool streamFileReplacing(const std::string& path, const FileProducer& produce,
+                                       std::string& error);
 
 // Whether path names a regular file this process can open for reading; otherwise false
 // with the reason ("No such file or directory", "Is a directory", "Not a regular file").
