@@ -30,9 +30,7 @@ TEST(IncompleteFile, ShowsWhatWasReadBelowTheBand) {
     CMainFrame frame;
     frame.show();
     static_cast<void>(testing::takeMessages());
-    bool opened = false;
-    ASSERT_TRUE(testing::loadAndWait(frame.view(), [&] { opened = frame.openDocument(cut); }));
-    EXPECT_TRUE(opened);
+    ASSERT_EQ(testing::openAndWait(frame, cut), testing::Opened::Loaded);
     EXPECT_TRUE(testing::takeMessages().empty());
     EXPECT_FALSE(frame.view()->showsErrorPage());
     const QString text = testing::pageText(frame.view());
