@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folder_scan.h"
+#include "instances/folder_scan.h"
 #include "test_data.h"
 #include "testsupport/bundled_dictionary.h"
 #include "testsupport/scratch_dir.h"
