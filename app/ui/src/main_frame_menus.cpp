@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -184,6 +185,7 @@ void CMainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(action(kCmdNew));
     file->addAction(action(kCmdOpen));
+    file->addAction(action(kCmdOpenFolder));
     file->addAction(action(kCmdClose));
     file->addSeparator();
     file->addAction(action(kCmdPrint));
@@ -217,6 +219,7 @@ void CMainFrame::createMenus() {
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     viewMenu->addAction(action(kCmdToggleToolBar));
     viewMenu->addAction(action(kCmdToggleStatusBar));
+    viewMenu->addAction(m_pBrowserDock->toggleViewAction());
     viewMenu->addSeparator();
     viewMenu->addAction(action(kCmdZoomIn));
     viewMenu->addAction(action(kCmdZoomOut));

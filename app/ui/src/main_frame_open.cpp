@@ -2,6 +2,7 @@
 // the document, title, recent list and page commands changing together when a page is
 // handed to the view.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QStatusBar>
 
 #include "platform/message_sink.h"
+#include "ui/document_browser.h"
 #include "ui/main_frame.h"
 #include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
@@ -24,6 +26,10 @@ void CMainFrame::connectLoader() {
 
 void CMainFrame::openDocument(const QString& path) {
     if (path.isEmpty()) {
+        return;
+    }
+    if (isBrowsable(path)) {
+        openFolder(path);
         return;
     }
     m_strRecentOpening.clear();
@@ -99,8 +105,11 @@ void CMainFrame::onPageLoaded(const QString& /*path*/, bool ok) {
         statusBar()->showMessage(tr("The page could not be loaded."), 5000);
         return;
     }
-    // The keyboard goes to the report: PgDn, arrows and Ctrl+End scroll it at once.
-    m_pView->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes to the report: PgDn, arrows and Ctrl+End scroll it at once; unless
+    // the user is walking the document browser's list with the arrows.
+    if (!m_pBrowser->isAncestorOf(QApplication::focusWidget())) {
+        m_pView->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CMainFrame::updateDocumentActions() {

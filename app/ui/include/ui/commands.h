@@ -30,6 +30,7 @@ enum Command : int {
     kCmdZoomReset = 33004,
     kCmdFindNext = 33005,
     kCmdFindPrevious = 33006,
+    kCmdOpenFolder = 33010,
 };
 
 }  // namespace tarvex::ui

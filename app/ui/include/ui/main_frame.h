@@ -15,6 +15,7 @@
 #include "ui/commands.h"
 #include "ui/recent_file_list.h"
 
+class QDockWidget;
 class QLabel;
 class QProgressBar;
 class QToolBar;
@@ -22,6 +23,7 @@ class QToolBar;
 namespace tarvex::ui {
 
 class CTarvexView;
+class DocumentBrowser;
 class EditCommands;
 class FindBar;
 class PaperJob;
@@ -49,13 +51,20 @@ public:
     // Starts opening path in the background. When its page is handed to the view, the
     // document, title and recent-file list follow it; when it fails, its message is shown
     // and nothing else changes. A newer open, New or Close drops an open still running.
+    // A folder or a DICOMDIR is listed in the document browser instead (see openFolder).
     void openDocument(const QString& path);
+    // Lists the documents below a folder, or those a DICOMDIR names, in the browser beside the
+    // report; the scan runs in the background with its progress in the status bar.
+    void openFolder(const QString& path);
+    [[nodiscard]] DocumentBrowser* browser() const { return m_pBrowser; }
+    [[nodiscard]] QDockWidget* browserDock() const { return m_pBrowserDock; }
     // New and Close: the empty, untitled document with an empty page.
     void newDocument();
     void closeDocument();
 
     // Commands.
     void onFileOpen();
+    void onFileOpenFolder();
     void onFilePrint();
     void onPrintPreview();
     void onPrintSetup();
@@ -80,6 +89,10 @@ private:
     void createStatusBar();
     void updateRecentFileMenu();
     void updateZoomIndicator();
+
+    // main_frame_browse.cpp
+    void createBrowser();
+    void onBrowseFinished(const QString& text, bool ok);
 
     // main_frame_open.cpp
     void connectLoader();
@@ -111,6 +124,10 @@ private:
     QLabel* m_pPathLabel = nullptr;
     QLabel* m_pZoomLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    DocumentBrowser* m_pBrowser = nullptr;
+    QDockWidget* m_pBrowserDock = nullptr;
+    QProgressBar* m_pScanProgress = nullptr;
+    QString m_strBrowsing;  // the folder or DICOMDIR being scanned
     bool m_bClosePending = false;  // closing waits for the running print job
     bool m_bPageLoading = false;   // a page was handed to the view and is still loading
 };
