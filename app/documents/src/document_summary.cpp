@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "dcm/dataset_view.h"
-#include "dicomtext/charset.h"
+#include "data_set_text.h"
 #include "instances/folder_scan.h"
 #include "instances/list_handle.h"
 
@@ -22,7 +22,6 @@ namespace {
 
 using instances::ListHandle;
 
-constexpr uint32_t kSpecificCharacterSet = 0x00080005;
 constexpr uint32_t kSopClassUid = 0x00080016;
 constexpr uint32_t kSopInstanceUid = 0x00080018;
 constexpr uint32_t kStudyDate = 0x00080020;
@@ -78,22 +77,6 @@ void collectReferences(const dcm::DataSetView& set, uint32_t sequenceTag,
         }
     }
 }
-
-class Text {
-public:
-    explicit Text(const dcm::DataSetView& set)
-        : m_charset(dicomtext::Charset::fromValue(set.text(kSpecificCharacterSet))) {}
-
-    std::string operator()(std::string_view value, dicomtext::TextKind kind) {
-        std::string out;
-        m_decoder.decode(m_charset, value.substr(0, value.find('\0')), kind, out);
-        return out;
-    }
-
-private:
-    dicomtext::Charset m_charset;
-    dicomtext::TextDecoder m_decoder{dicomtext::Repertoire::Any};
-};
 
 std::string readDetail() {
     DCMReadError error{};
@@ -174,7 +157,7 @@ DocumentSummary summarize(const dcm::DataSetView& set) {
     if (doc.kind == DocumentKind::None) {
         return doc;
     }
-    Text text(set);
+    DataSetText text(set);
     doc.patientName = text(set.text(kPatientName), TextKind::PersonName);
     doc.patientId = text(set.text(kPatientId), TextKind::MultiValued);
     doc.studyDate = std::string(set.text(kStudyDate));
