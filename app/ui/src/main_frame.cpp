@@ -73,6 +73,7 @@ CMainFrame::CMainFrame(Mode mode, QWidget* parent) : QMainWindow(parent), m_mode
     m_pLoader = new ReportLoader(m_pView, this);
     createActions();
     createBrowser();
+    createOutline();
     createMenus();
     createToolBar();
     createStatusBar();

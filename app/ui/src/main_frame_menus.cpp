@@ -220,6 +220,8 @@ void CMainFrame::createMenus() {
     viewMenu->addAction(action(kCmdToggleToolBar));
     viewMenu->addAction(action(kCmdToggleStatusBar));
     viewMenu->addAction(m_pBrowserDock->toggleViewAction());
+    viewMenu->addAction(m_pOutlineDock->toggleViewAction());
+    viewMenu->addAction(action(kCmdSwitchPane));
     viewMenu->addSeparator();
     viewMenu->addAction(action(kCmdZoomIn));
     viewMenu->addAction(action(kCmdZoomOut));

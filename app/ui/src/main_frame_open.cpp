@@ -12,6 +12,7 @@
 #include "platform/message_sink.h"
 #include "ui/document_browser.h"
 #include "ui/main_frame.h"
+#include "ui/outline_dock.h"
 #include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
 
@@ -49,6 +50,7 @@ void CMainFrame::clearDocument() {
     endProgress();
     m_doc.newDocument();
     m_pView->clearPage();
+    m_pOutline->clear();
     m_bPageLoading = false;
     m_pPathLabel->clear();
     m_pPathLabel->setToolTip(QString());
@@ -92,6 +94,7 @@ void CMainFrame::onPageHandedOver(const QString& path) {
         m_pPathLabel->fontMetrics().elidedText(shown, Qt::ElideMiddle, m_pPathLabel->maximumWidth()));
     m_pPathLabel->setToolTip(shown);
     m_bPageLoading = true;
+    m_pOutline->showDocument(path);
     updateTitle();
     updateDocumentActions();  // off until the page has loaded
 }

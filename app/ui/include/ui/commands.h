@@ -31,6 +31,7 @@ enum Command : int {
     kCmdFindNext = 33005,
     kCmdFindPrevious = 33006,
     kCmdOpenFolder = 33010,
+    kCmdSwitchPane = 33011,
 };
 
 }  // namespace tarvex::ui

@@ -24,6 +24,7 @@ namespace tarvex::ui {
 
 class CTarvexView;
 class DocumentBrowser;
+class OutlineDock;
 class EditCommands;
 class FindBar;
 class PaperJob;
@@ -58,6 +59,10 @@ public:
     void openFolder(const QString& path);
     [[nodiscard]] DocumentBrowser* browser() const { return m_pBrowser; }
     [[nodiscard]] QDockWidget* browserDock() const { return m_pBrowserDock; }
+    [[nodiscard]] OutlineDock* outline() const { return m_pOutline; }
+    [[nodiscard]] QDockWidget* outlineDock() const { return m_pOutlineDock; }
+    // F6: the keyboard goes from the outline to the page, or from anywhere else to the outline.
+    void switchPane();
     // New and Close: the empty, untitled document with an empty page.
     void newDocument();
     void closeDocument();
@@ -94,6 +99,9 @@ private:
     void createBrowser();
     void onBrowseFinished(const QString& text, bool ok);
 
+    // main_frame_outline.cpp
+    void createOutline();
+
     // main_frame_open.cpp
     void connectLoader();
     void onOpenFailed(const QString& path, const QString& message);
@@ -125,6 +133,8 @@ private:
     QLabel* m_pZoomLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
     DocumentBrowser* m_pBrowser = nullptr;
+    OutlineDock* m_pOutline = nullptr;
+    QDockWidget* m_pOutlineDock = nullptr;
     QDockWidget* m_pBrowserDock = nullptr;
     QProgressBar* m_pScanProgress = nullptr;
     QString m_strBrowsing;  // the folder or DICOMDIR being scanned
