@@ -260,6 +260,36 @@ DocumentSummary readDocumentSummary(const std::string& path) {
     return summary;
 }
 
+EncapsulatedRead readEncapsulatedDocument(const std::string& path) {
+    EncapsulatedRead out;
+    ListHandle list;
+    const DCMStatus status = DCM_ReadFile(path.c_str(), list.get());
+    if (status != 0) {
+        out.problem = failureText(status, readDetail());
+        return out;
+    }
+    const std::optional<dcm::DataSetView> set = dcm::DataSetView::FromHandle(list.get());
+    if (!set) {
+        out.problem = "it holds no data set";
+        return out;
+    }
+    const DocumentSummary summary = summarize(*set);
+    out.title = summary.title;
+    if (summary.kind != DocumentKind::Pdf && summary.kind != DocumentKind::Cda) {
+        out.problem = "it holds no encapsulated PDF or CDA document";
+        return out;
+    }
+    out.kind = summary.kind;
+    const auto bytes = encapsulatedDocument(*set);
+    if (!bytes) {
+        out.problem = "it holds no encapsulated document";
+        return out;
+    }
+    out.problem = contentProblem(out.kind, *bytes);
+    out.bytes.assign(bytes->begin(), bytes->end());
+    return out;
+}
+
 std::optional<std::span<const uint8_t>> encapsulatedDocument(const dcm::DataSetView& set) {
     const dcm::ElementView* element = set.find(kEncapsulatedDocument);
     if (element == nullptr) {

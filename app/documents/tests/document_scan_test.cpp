@@ -92,6 +92,21 @@ TEST(Summary, EncapsulatedPdfIsCutToItsTrueLength) {
     EXPECT_EQ(std::vector<uint8_t>(bytes->begin(), bytes->end()), expected);
 }
 
+TEST(Summary, EncapsulatedDocumentsReadWhole) {
+    const EncapsulatedRead pdf = readEncapsulatedDocument(fixture("pdf.dcm").string());
+    EXPECT_EQ(pdf.kind, DocumentKind::Pdf);
+    EXPECT_EQ(pdf.problem, "");
+    EXPECT_EQ(pdf.bytes, testing::bytesOf(fixture("embedded.pdf")));
+    const EncapsulatedRead notPdf = readEncapsulatedDocument(fixture("not_pdf.dcm").string());
+    EXPECT_NE(notPdf.problem.find("no PDF"), std::string::npos);
+    const EncapsulatedRead cda = readEncapsulatedDocument(fixture("cda.dcm").string());
+    EXPECT_EQ(cda.kind, DocumentKind::Cda);
+    EXPECT_EQ(cda.title, "Discharge summary");
+    const EncapsulatedRead report = readEncapsulatedDocument(fixture("report.dcm").string());
+    EXPECT_EQ(report.kind, DocumentKind::None);
+    EXPECT_NE(report.problem, "");
+}
+
 TEST(Summary, ContentChecks) {
     auto span = [](std::string_view s) {
         return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());

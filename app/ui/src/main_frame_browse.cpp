@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QWebEngineSettings>
 
 #include "platform/message_sink.h"
 #include "ui/document_browser.h"
 #include "ui/main_frame.h"
+#include "ui/tarvex_view.h"
 #include "ui/window_memory.h"
 
 namespace tarvex::ui {
@@ -23,6 +25,10 @@ void CMainFrame::createBrowser() {
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     addAction(open);
     connect(open, &QAction::triggered, this, &CMainFrame::onFileOpenFolder);
+
+    // An encapsulated PDF document is shown by the engine's own PDF viewer.
+    m_pView->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    m_pView->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
 
     m_pBrowser = new DocumentBrowser(this);
     m_pBrowserDock = new QDockWidget(tr("Documents"), this);

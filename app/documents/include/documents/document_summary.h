@@ -68,6 +68,17 @@ struct DocumentSummary {
 [[nodiscard]] std::optional<std::span<const uint8_t>> encapsulatedDocument(
     const dcm::DataSetView& dataSet);
 
+struct EncapsulatedRead {
+    DocumentKind kind = DocumentKind::None;  // Pdf or Cda when the file holds one
+    std::vector<uint8_t> bytes;              // the document, byte for byte
+    std::string title;                       // its Document Title or concept name
+    std::string problem;                     // why the bytes are not there or not usable
+};
+
+// Reads the encapsulated PDF or CDA document the file at path holds. kind None (and a problem)
+// for a file that holds no such document.
+[[nodiscard]] EncapsulatedRead readEncapsulatedDocument(const std::string& path);
+
 // Why bytes are not what a document of kind must hold ("it holds no PDF"), or empty when they
 // are (a PDF begins "%PDF-", a CDA document is XML).
 [[nodiscard]] std::string contentProblem(DocumentKind kind, std::span<const uint8_t> bytes);
