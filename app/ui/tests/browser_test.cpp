@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -97,6 +98,52 @@ TEST(Browser, ListsSortsFiltersAndWalksAFolder) {
     EXPECT_TRUE(testing::pageText(frame.view()).contains(QStringLiteral("Imaging Report")));
     // The list keeps the keyboard, so the next Down walks on.
     EXPECT_TRUE(table->hasFocus());
+
+    // Up twice: past the PDF that holds no PDF (its open fails with the reason) to the PDF,
+    // which the view shows as itself.
+    static_cast<void>(testing::takeMessages());
+    QTest::keyClick(table, Qt::Key_Up);
+    QTest::keyClick(table, Qt::Key_Up);
+    const QString pdf = folder + QStringLiteral("/not_pdf.dcm");
+    EXPECT_EQ(table->currentIndex().siblingAtColumn(8).data().toString(), pdf);
+    for (int tries = 0; testing::takeMessages().empty() && tries < 200; ++tries) {
+        QTest::qWait(50);
+    }
+    QTest::keyClick(table, Qt::Key_Down);
+    const QString good = folder + QStringLiteral("/pdf.dcm");
+    for (int tries = 0; QString::fromStdString(frame.document().pathName()) != good && tries < 60;
+         ++tries) {
+        ASSERT_TRUE(loaded.wait(kWaitMs));
+    }
+    EXPECT_EQ(QString::fromStdString(frame.document().pathName()), good);
+    EXPECT_TRUE(frame.view()->url().toLocalFile().endsWith(QStringLiteral("pdf.dcm.pdf")))
+        << frame.view()->url().toString().toStdString();
+}
+
+// --pdf OUT DOC writes an encapsulated PDF as it is, byte for byte, without a window.
+TEST(Browser, PdfOptionWritesTheEmbeddedPdf) {
+    const QString out = testing::scratchDir() + QStringLiteral("/embedded-out.pdf");
+    QProcess tarvex;
+    tarvex.start(QStringLiteral(TARVEX_GUI_PROGRAM),
+                 {QStringLiteral("--ini"), testing::iniPath(), QStringLiteral("--pdf"), out,
+                  documentsFixture("pdf.dcm")});
+    ASSERT_TRUE(tarvex.waitForFinished(kWaitMs));
+    EXPECT_EQ(tarvex.exitCode(), 0) << tarvex.readAllStandardError().toStdString();
+    QFile written(out);
+    QFile expected(documentsFixture("embedded.pdf"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), expected.readAll());
+
+    // A PDF document that holds no PDF writes nothing and says why.
+    const QString none = testing::scratchDir() + QStringLiteral("/none.pdf");
+    tarvex.start(QStringLiteral(TARVEX_GUI_PROGRAM),
+                 {QStringLiteral("--ini"), testing::iniPath(), QStringLiteral("--pdf"), none,
+                  documentsFixture("not_pdf.dcm")});
+    ASSERT_TRUE(tarvex.waitForFinished(kWaitMs));
+    EXPECT_EQ(tarvex.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(tarvex.readAllStandardError()).contains(QStringLiteral("holds no PDF")));
+    EXPECT_FALSE(QFile::exists(none));
 }
 
 TEST(Browser, AFolderThatIsGoneSaysWhy) {
