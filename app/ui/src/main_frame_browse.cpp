@@ -34,6 +34,7 @@ void CMainFrame::createBrowser() {
     m_pBrowserDock = new QDockWidget(tr("Documents"), this);
     m_pBrowserDock->setObjectName(QStringLiteral("documentBrowserDock"));
     m_pBrowserDock->setWidget(m_pBrowser);
+    m_pBrowserDock->toggleViewAction()->setText(tr("&Documents"));
     m_pBrowserDock->toggleViewAction()->setStatusTip(tr("Show or hide the document browser"));
     addDockWidget(Qt::TopDockWidgetArea, m_pBrowserDock);
     m_pBrowserDock->hide();

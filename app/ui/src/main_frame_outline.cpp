@@ -17,6 +17,7 @@ void CMainFrame::createOutline() {
     m_pOutlineDock = new QDockWidget(tr("Outline"), this);
     m_pOutlineDock->setObjectName(QStringLiteral("outlineDock"));
     m_pOutlineDock->setWidget(m_pOutline);
+    m_pOutlineDock->toggleViewAction()->setText(tr("Out&line"));
     m_pOutlineDock->toggleViewAction()->setStatusTip(tr("Show or hide the report's outline"));
     addDockWidget(Qt::LeftDockWidgetArea, m_pOutlineDock);
 
