@@ -222,6 +222,7 @@ void CMainFrame::createMenus() {
     viewMenu->addAction(m_pBrowserDock->toggleViewAction());
     viewMenu->addAction(m_pOutlineDock->toggleViewAction());
     viewMenu->addAction(action(kCmdSwitchPane));
+    viewMenu->addAction(action(kCmdCompare));
     viewMenu->addSeparator();
     viewMenu->addAction(action(kCmdZoomIn));
     viewMenu->addAction(action(kCmdZoomOut));

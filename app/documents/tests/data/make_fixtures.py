@@ -5,7 +5,8 @@
                       verified, 3 distinct evidence images (one listed twice), one predecessor;
                       content: a finding container with a NUM, a TEXT, a CODE and a nested
                       container with an IMAGE reference
-  report_changed.dcm  the same report with its NUM changed (12.3 -> 12.8 mm)
+  report_changed.dcm  the next version of the report: its NUM changed (12.3 -> 12.8 mm), its
+                      predecessor report.dcm
   pdf.dcm             encapsulated PDF of odd length (the value carries a pad byte, the
                       Encapsulated Document Length says the true length)
   not_pdf.dcm         encapsulated PDF class whose bytes are plain text
@@ -97,7 +98,7 @@ def item(relationship, value_type, name, **values):
     return i
 
 
-def report(uid, length):
+def report(uid, length, predecessor):
     ds = Dataset()
     ds.file_meta = meta(COMPREHENSIVE, uid)
     patient(ds, "ISO_IR 100")
@@ -111,7 +112,7 @@ def report(uid, length):
     ds.ContinuityOfContent = "SEPARATE"
     ds.CompletionFlag = "COMPLETE"
     ds.VerificationFlag = "VERIFIED"
-    ds.PredecessorDocumentsSequence = hierarchy([(PREDECESSOR_UID, COMPREHENSIVE)])
+    ds.PredecessorDocumentsSequence = hierarchy([(predecessor, COMPREHENSIVE)])
     ds.CurrentRequestedProcedureEvidenceSequence = hierarchy(
         [(image_uid(1), CT), (image_uid(2), CT)])
     ds.PertinentOtherEvidenceSequence = hierarchy([(image_uid(2), CT), (image_uid(3), CT)])
@@ -226,8 +227,8 @@ def save(ds, name, implicit=False):
 def main():
     if len(PDF) % 2 == 0:
         raise SystemExit("the PDF fixture must be of odd length")
-    save(report(REPORT_UID, "12.3"), "report.dcm")
-    save(report(CHANGED_UID, "12.8"), "report_changed.dcm")
+    save(report(REPORT_UID, "12.3", PREDECESSOR_UID), "report.dcm")
+    save(report(CHANGED_UID, "12.8", REPORT_UID), "report_changed.dcm")
     save(encapsulated(PDF_UID, PDF_CLASS, "application/pdf", "Dose sheet", PDF), "pdf.dcm")
     with open(os.path.join(HERE, "embedded.pdf"), "wb") as f:
         f.write(PDF)

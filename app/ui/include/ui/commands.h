@@ -32,6 +32,7 @@ enum Command : int {
     kCmdFindPrevious = 33006,
     kCmdOpenFolder = 33010,
     kCmdSwitchPane = 33011,
+    kCmdCompare = 33012,
 };
 
 }  // namespace tarvex::ui

@@ -63,6 +63,10 @@ public:
     [[nodiscard]] QDockWidget* outlineDock() const { return m_pOutlineDock; }
     // F6: the keyboard goes from the outline to the page, or from anywhere else to the outline.
     void switchPane();
+    // The earlier version of the report shown, as the browser's list knows it (empty: none).
+    [[nodiscard]] const QString& previousVersion() const { return m_strPrevious; }
+    // View > Compare with Previous: both versions side by side, the changes marked.
+    void onCompareWithPrevious();
     // New and Close: the empty, untitled document with an empty page.
     void newDocument();
     void closeDocument();
@@ -101,6 +105,7 @@ private:
 
     // main_frame_outline.cpp
     void createOutline();
+    void findPreviousVersion(const QString& path, bool loaded);
 
     // main_frame_open.cpp
     void connectLoader();
@@ -135,6 +140,7 @@ private:
     DocumentBrowser* m_pBrowser = nullptr;
     OutlineDock* m_pOutline = nullptr;
     QDockWidget* m_pOutlineDock = nullptr;
+    QString m_strPrevious;  // the earlier version of the report shown, when known
     QDockWidget* m_pBrowserDock = nullptr;
     QProgressBar* m_pScanProgress = nullptr;
     QString m_strBrowsing;  // the folder or DICOMDIR being scanned
