@@ -1,5 +1,4 @@
-// The converter's entry points: argument checks, the document frame
-// (declaration, stylesheet instruction, comment, root) and the save.
+// The converter's entry points: argument checks, the conversion and the save.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "converter.h"
 #include "message_text.h"
+#include "report_document.h"
 #include "xml_writer.h"
 #include "xmlconv/xml_converter.h"
 
@@ -18,18 +18,9 @@ using xmlconv::Converter;
 using xmlconv::Level;
 using xmlconv::MessageText;
 
-struct DocFree {
-    void operator()(xmlDocPtr d) const noexcept { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
 struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
-
-const xmlChar* xstr(const char* s) {
-    return reinterpret_cast<const xmlChar*>(s);
-}
 
 bool isList(const DCMHandle* h) {
     return h != nullptr && h->object != nullptr && h->kind == DCM_KIND_ELEMLIST;
@@ -37,36 +28,6 @@ bool isList(const DCMHandle* h) {
 
 int depthOf(const char* indent) {
     return static_cast<int>(std::strlen(indent));
-}
-
-// The document with its declaration, instruction, comment and root, or null.
-DocPtr newDocument(xmlNodePtr& root) {
-    DocPtr doc(xmlNewDoc(xstr("1.0")));
-    if (!doc) {
-        return nullptr;
-    }
-    // Names repeat thousands of times: keep one copy of each.
-    doc->dict = xmlDictCreate();
-    const std::string piData =
-        std::string("type=\"text/xsl\" href=\"") + DCMXMLCONV_STYLESHEET_NAME + "\"";
-    xmlNodePtr pi = xmlNewDocPI(doc.get(), xstr("xml-stylesheet"), xstr(piData.c_str()));
-    xmlNodePtr comment =
-        xmlNewDocComment(doc.get(), xstr("Velqorin transfered DICOM elemlist to XML DOM object."));
-    root = xmlNewDocNode(doc.get(), nullptr, xstr("DICOMXMLConverted"), nullptr);
-    if (doc->dict == nullptr || pi == nullptr || comment == nullptr || root == nullptr) {
-        xmlFreeNode(pi);
-        xmlFreeNode(comment);
-        xmlFreeNode(root);
-        return nullptr;
-    }
-    xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), pi);
-    xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), comment);
-    if (xmlNewProp(root, xstr("created"), xstr("using DCMXMConv")) == nullptr) {
-        xmlFreeNode(root);
-        return nullptr;
-    }
-    xmlDocSetRootElement(doc.get(), root);
-    return doc;
 }
 
 }  // namespace
@@ -80,7 +41,7 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
     MessageText text(messages, messagesRoom);
     try {
         xmlNodePtr root = nullptr;
-        DocPtr doc = newDocument(root);
+        xmlconv::XmlDocPtr doc = xmlconv::newReportDocument(root);
         if (!doc) {
             text.replace("Failed to CreateInstance on an XML DOM\n");
             return 1;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xmlconv/report_builder.h"
+
 namespace xmlconv {
 
 namespace {
@@ -306,6 +308,120 @@ bool TreeStreamer::finish(xmlDocPtr doc) {
         out_->put("\n");
     }
     return out_->finish();
+}
+
+}  // namespace xmlconv
+
+namespace xmlconv {
+
+namespace {
+
+// The root's first element child named for the Content Sequence (0040,A730).
+xmlNodePtr contentSequenceOf(xmlDocPtr doc) {
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    for (xmlNodePtr n = root != nullptr ? root->children : nullptr; n != nullptr; n = n->next) {
+        const std::string_view name = view(n->name);
+        if (n->type == XML_ELEMENT_NODE && name.size() >= 9 &&
+            name.substr(name.size() - 9) == "_0040A730") {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct PartsFileWriter::State {
+    std::unique_ptr<std::FILE, FileCloser> file;
+    std::unique_ptr<Output> out;
+    xmlDocPtr frame = nullptr;
+    xmlNodePtr root = nullptr;
+    xmlNodePtr sequence = nullptr;
+};
+
+PartsFileWriter::PartsFileWriter(const std::string& path) : state_(std::make_unique<State>()) {
+    state_->file.reset(std::fopen(path.c_str(), "wb"));
+    if (state_->file) {
+        state_->out = std::make_unique<Output>(state_->file.get());
+    }
+}
+
+PartsFileWriter::~PartsFileWriter() = default;
+
+bool PartsFileWriter::ok() const noexcept {
+    return state_->out != nullptr;
+}
+
+void PartsFileWriter::begin(xmlDocPtr frame) {
+    if (!ok()) {
+        return;
+    }
+    Output& out = *state_->out;
+    state_->frame = frame;
+    state_->root = xmlDocGetRootElement(frame);
+    state_->sequence = contentSequenceOf(frame);
+    out.put(kDeclaration);
+    for (xmlNodePtr n = frame->children; n != nullptr && n != state_->root; n = n->next) {
+        writeTree(out, n);
+        out.put("\n");
+    }
+    if (state_->root == nullptr) {
+        return;
+    }
+    startTagBody(out, state_->root);
+    out.put(">");
+    for (xmlNodePtr n = state_->root->children; n != nullptr && n != state_->sequence;
+         n = n->next) {
+        writeTree(out, n);
+    }
+    if (state_->sequence != nullptr) {
+        startTagBody(out, state_->sequence);
+        out.put(">");
+    }
+}
+
+void PartsFileWriter::add(xmlDocPtr items) {
+    xmlNodePtr sequence = contentSequenceOf(items);
+    if (!ok() || sequence == nullptr) {
+        return;
+    }
+    // Every item with the indentation before it; the sequence's closing indentation comes
+    // once, from the frame.
+    xmlNodePtr last = sequence->last;
+    xmlNodePtr end = last != nullptr && last->type == XML_TEXT_NODE ? last : nullptr;
+    for (xmlNodePtr n = sequence->children; n != nullptr && n != end; n = n->next) {
+        writeTree(*state_->out, n);
+    }
+}
+
+bool PartsFileWriter::finish() {
+    if (!ok()) {
+        return false;
+    }
+    Output& out = *state_->out;
+    if (state_->sequence != nullptr) {
+        if (xmlNodePtr last = state_->sequence->last;
+            last != nullptr && last->type == XML_TEXT_NODE) {
+            writeTree(out, last);
+        }
+        out.put("</");
+        out.put(view(state_->sequence->name));
+        out.put(">");
+        for (xmlNodePtr n = state_->sequence->next; n != nullptr; n = n->next) {
+            writeTree(out, n);
+        }
+    }
+    if (state_->root != nullptr) {
+        out.put("</");
+        out.put(view(state_->root->name));
+        out.put(">\n");
+        for (xmlNodePtr n = state_->root->next; n != nullptr; n = n->next) {
+            writeTree(out, n);
+            out.put("\n");
+        }
+    }
+    const bool written = out.finish();
+    return std::fclose(state_->file.release()) == 0 && written;
 }
 
 }  // namespace xmlconv
