@@ -42,12 +42,40 @@
   <xsl:param name="element-names" select="''"/>
   <xsl:variable name="generic" select="$element-names != 'bundled'"/>
 
+  <!-- A large report may be transformed in parts that the caller joins:
+       "frame": the report around the root's own content items, with a comment that reads
+         "report-items" where they go. In the frame document a root content item is whole
+         when its relationship is HAS OBS CONTEXT or HAS CONCEPT MOD; of the others it holds
+         only the relationship, value type and concept name. A report that cannot be cut so
+         (its items make event tables, or it selects key objects; running text at the root has
+         no place for the comment) comes out whole, without the comment: the caller then
+         transforms the whole document instead.
+       "items": root content items as the root container shows them, nothing around them;
+         the document holds a run of them, the first being the root's item number first-item.
+       Anything else: the whole report. -->
+  <xsl:param name="report-part" select="''"/>
+  <xsl:param name="first-item" select="1"/>
+
   <xsl:variable name="root" select="/*"/>
     <xsl:variable name="sopClass" select="normalize-space(($root/SOP_Class_UID_00080016 | $root[$generic]/*[contains(concat(name(), '$'), '_00080016$')]))"/>
   <xsl:variable name="isKos" select="$sopClass = '1.2.840.10008.5.1.4.1.1.88.59'"/>
 
   <!-- ================================================================ document -->
   <xsl:template match="/">
+    <xsl:choose>
+      <xsl:when test="$report-part = 'items'">
+        <xsl:call-template name="root-items">
+          <xsl:with-param name="kids" select="($root/Content_Sequence_0040A730/Item | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
+          <xsl:with-param name="first" select="$first-item"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="report"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="report">
     <xsl:variable name="title">
       <xsl:call-template name="document-title"/>
     </xsl:variable>
@@ -443,6 +471,7 @@
             <xsl:variable name="tn">
               <xsl:call-template name="item-at-path">
                 <xsl:with-param name="n" select="$root"/>
+                <xsl:with-param name="skipped" select="$first-item - 1"/>
                 <xsl:with-param name="rest" select="substring-after(concat($target, '.'), '.')"/>
               </xsl:call-template>
             </xsl:variable>
@@ -498,6 +527,8 @@
   <xsl:template name="item-at-path">
     <xsl:param name="n"/>
     <xsl:param name="rest"/>
+    <!-- items of $n before the document's first (a part's run starts at first-item) -->
+    <xsl:param name="skipped" select="0"/>
     <xsl:choose>
       <xsl:when test="not($n)"/>
       <xsl:when test="$rest = ''">
@@ -508,7 +539,7 @@
       <xsl:otherwise>
         <xsl:variable name="head" select="substring-before(concat($rest, '.'), '.')"/>
         <xsl:call-template name="item-at-path">
-          <xsl:with-param name="n" select="($n/Content_Sequence_0040A730/Item[number($head)] | $n[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item[number($head)])"/>
+          <xsl:with-param name="n" select="($n/Content_Sequence_0040A730/Item[number($head) - $skipped] | $n[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item[number($head) - $skipped])"/>
           <xsl:with-param name="rest" select="substring-after($rest, '.')"/>
         </xsl:call-template>
       </xsl:otherwise>
@@ -618,28 +649,17 @@
         <xsl:when test="$depth = 0">
           <!-- the root: its observation context is in the header, irradiation events in tables -->
           <xsl:variable name="events" select="$kids[(Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113819' or (Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113706']"/>
-          <xsl:for-each select="$kids">
-            <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
-            <xsl:choose>
-              <xsl:when test="$krel = 'HAS CONCEPT MOD' or $krel = 'HAS OBS CONTEXT'"/>
-              <xsl:when test="$events and count(. | $events) = count($events)">
-                <xsl:if test="generate-id() = generate-id($events[1])">
-                  <xsl:call-template name="event-tables">
-                    <xsl:with-param name="events" select="$events"/>
-                    <xsl:with-param name="path" select="$path"/>
-                    <xsl:with-param name="depth" select="$depth"/>
-                  </xsl:call-template>
-                </xsl:if>
-              </xsl:when>
-              <xsl:otherwise>
-                <xsl:call-template name="content-item">
-                  <xsl:with-param name="path" select="concat($path, '.', position())"/>
-                  <xsl:with-param name="depth" select="1"/>
-                  <xsl:with-param name="rel" select="$krel"/>
-                </xsl:call-template>
-              </xsl:otherwise>
-            </xsl:choose>
-          </xsl:for-each>
+          <xsl:choose>
+            <xsl:when test="$report-part = 'frame' and not($events) and not($isKos)">
+              <xsl:comment>report-items</xsl:comment>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="root-items">
+                <xsl:with-param name="kids" select="$kids"/>
+                <xsl:with-param name="events" select="$events"/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
         </xsl:when>
         <xsl:when test="$mods">
           <xsl:for-each select="$kids">
@@ -661,6 +681,36 @@
         </xsl:otherwise>
       </xsl:choose>
     </div>
+  </xsl:template>
+
+  <!-- The root container's own items in its order; the first of kids is the root's item
+       number $first. -->
+  <xsl:template name="root-items">
+    <xsl:param name="kids"/>
+    <xsl:param name="events" select="/.."/>
+    <xsl:param name="first" select="1"/>
+    <xsl:for-each select="$kids">
+      <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
+      <xsl:choose>
+        <xsl:when test="$krel = 'HAS CONCEPT MOD' or $krel = 'HAS OBS CONTEXT'"/>
+        <xsl:when test="$events and count(. | $events) = count($events)">
+          <xsl:if test="generate-id() = generate-id($events[1])">
+            <xsl:call-template name="event-tables">
+              <xsl:with-param name="events" select="$events"/>
+              <xsl:with-param name="path" select="'1'"/>
+              <xsl:with-param name="depth" select="0"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:call-template name="content-item">
+            <xsl:with-param name="path" select="concat('1.', $first + position() - 1)"/>
+            <xsl:with-param name="depth" select="1"/>
+            <xsl:with-param name="rel" select="$krel"/>
+          </xsl:call-template>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:for-each>
   </xsl:template>
 
   <!-- A child of a CONTINUOUS container: part of the running text. -->

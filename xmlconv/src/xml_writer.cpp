@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -334,9 +336,8 @@ xmlNodePtr contentSequenceOf(xmlDocPtr doc) {
 struct PartsFileWriter::State {
     std::unique_ptr<std::FILE, FileCloser> file;
     std::unique_ptr<Output> out;
-    xmlDocPtr frame = nullptr;
-    xmlNodePtr root = nullptr;
-    xmlNodePtr sequence = nullptr;
+    std::string tail;  // what follows the content items, kept from the frame as it was
+    bool tailKept = false;
 };
 
 PartsFileWriter::PartsFileWriter(const std::string& path) : state_(std::make_unique<State>()) {
@@ -352,31 +353,72 @@ bool PartsFileWriter::ok() const noexcept {
     return state_->out != nullptr;
 }
 
+namespace {
+
+// The frame from the end of its content items on: the sequence's closing indentation and end
+// tag, the root's elements after it, its end tag and what follows the root.
+void writeFrameTail(Output& out, xmlNodePtr root, xmlNodePtr sequence) {
+    if (sequence != nullptr) {
+        if (xmlNodePtr last = sequence->last; last != nullptr && last->type == XML_TEXT_NODE) {
+            writeTree(out, last);
+        }
+        out.put("</");
+        out.put(view(sequence->name));
+        out.put(">");
+        for (xmlNodePtr n = sequence->next; n != nullptr; n = n->next) {
+            writeTree(out, n);
+        }
+    }
+    if (root != nullptr) {
+        out.put("</");
+        out.put(view(root->name));
+        out.put(">\n");
+        for (xmlNodePtr n = root->next; n != nullptr; n = n->next) {
+            writeTree(out, n);
+            out.put("\n");
+        }
+    }
+}
+
+}  // namespace
+
 void PartsFileWriter::begin(xmlDocPtr frame) {
     if (!ok()) {
         return;
     }
     Output& out = *state_->out;
-    state_->frame = frame;
-    state_->root = xmlDocGetRootElement(frame);
-    state_->sequence = contentSequenceOf(frame);
+    xmlNodePtr root = xmlDocGetRootElement(frame);
+    xmlNodePtr sequence = contentSequenceOf(frame);
     out.put(kDeclaration);
-    for (xmlNodePtr n = frame->children; n != nullptr && n != state_->root; n = n->next) {
+    for (xmlNodePtr n = frame->children; n != nullptr && n != root; n = n->next) {
         writeTree(out, n);
         out.put("\n");
     }
-    if (state_->root == nullptr) {
-        return;
-    }
-    startTagBody(out, state_->root);
-    out.put(">");
-    for (xmlNodePtr n = state_->root->children; n != nullptr && n != state_->sequence;
-         n = n->next) {
-        writeTree(out, n);
-    }
-    if (state_->sequence != nullptr) {
-        startTagBody(out, state_->sequence);
+    if (root != nullptr) {
+        startTagBody(out, root);
         out.put(">");
+        for (xmlNodePtr n = root->children; n != nullptr && n != sequence; n = n->next) {
+            writeTree(out, n);
+        }
+    }
+    if (sequence != nullptr) {
+        startTagBody(out, sequence);
+        out.put(">");
+    }
+    // The frame may change once it is handed on (a transform strips its white space): what
+    // comes after the items is taken now.
+    char* text = nullptr;
+    std::size_t size = 0;
+    if (std::FILE* memory = ::open_memstream(&text, &size)) {
+        {
+            Output tail(memory);
+            writeFrameTail(tail, root, sequence);
+            (void)tail.finish();
+        }
+        std::fclose(memory);
+        state_->tail.assign(text, size);
+        state_->tailKept = true;
+        std::free(text);
     }
 }
 
@@ -395,33 +437,16 @@ void PartsFileWriter::add(xmlDocPtr items) {
 }
 
 bool PartsFileWriter::finish() {
-    if (!ok()) {
+    if (!ok() || !state_->tailKept) {
         return false;
     }
-    Output& out = *state_->out;
-    if (state_->sequence != nullptr) {
-        if (xmlNodePtr last = state_->sequence->last;
-            last != nullptr && last->type == XML_TEXT_NODE) {
-            writeTree(out, last);
-        }
-        out.put("</");
-        out.put(view(state_->sequence->name));
-        out.put(">");
-        for (xmlNodePtr n = state_->sequence->next; n != nullptr; n = n->next) {
-            writeTree(out, n);
-        }
-    }
-    if (state_->root != nullptr) {
-        out.put("</");
-        out.put(view(state_->root->name));
-        out.put(">\n");
-        for (xmlNodePtr n = state_->root->next; n != nullptr; n = n->next) {
-            writeTree(out, n);
-            out.put("\n");
-        }
-    }
-    const bool written = out.finish();
+    state_->out->put(state_->tail);
+    const bool written = state_->out->finish();
     return std::fclose(state_->file.release()) == 0 && written;
+}
+
+bool writeReportFile(xmlDocPtr doc, const std::string& path) {
+    return writeDocument(doc, path.c_str());
 }
 
 }  // namespace xmlconv

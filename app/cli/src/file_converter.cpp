@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "appcore/report_conversion.h"
+#include "pages/report_pages.h"
 #include "platform/file_system.h"
-#include "render/xslt_render.h"
 
 #include <unistd.h>
 
@@ -28,21 +28,6 @@ bool ensureParent(const std::string& path, std::string& error) {
     return true;
 }
 
-// Writes a fresh file: one left at the path by an earlier run (or a symlink) is removed
-// first, so a failed write leaves nothing that looks like this run's output.
-bool writeOutput(const std::string& path, const std::string& content, std::string& error) {
-    (void)::unlink(path.c_str());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
-        (void)::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::string oneLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
@@ -55,30 +40,6 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-FileConverter::~FileConverter() {
-    if (!m_workFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_workFolder, ignored);
-    }
-}
-
-bool FileConverter::workFolder(std::string& folder, std::string& error) {
-    if (m_workFolder.empty()) {
-        std::string temp;
-        if (!platform::privateTempFolder(temp, error)) {
-            return false;
-        }
-        std::string pattern = temp + "convert-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            error = "cannot create a working folder in " + temp + ": " + std::strerror(errno);
-            return false;
-        }
-        m_workFolder = pattern + "/";
-    }
-    folder = m_workFolder;
-    return true;
-}
-
 FileOutcome FileConverter::convert(const Job& job) {
     if (!job.problem.empty()) {
         return {false, job.problem};
@@ -87,39 +48,56 @@ FileOutcome FileConverter::convert(const Job& job) {
     if (!platform::canReadRegularFile(job.input, error)) {
         return {false, "Cannot open " + job.input + " - " + error};
     }
-
-    std::string xmlPath;
-    if (m_settings.xml) {
-        xmlPath = job.outputStem + ".xml";
-        if (!ensureParent(xmlPath, error)) {
-            return {false, error};
-        }
-    } else {
-        std::string folder;
-        if (!workFolder(folder, error)) {
-            return {false, "Cannot use the temporary folder - " + error};
-        }
-        xmlPath = folder + "report.xml";
+    if (m_settings.html) {
+        return convertToPage(job);
+    }
+    const std::string xmlPath = job.outputStem + ".xml";
+    if (!ensureParent(xmlPath, error)) {
+        return {false, error};
     }
     app::ConversionOutcome converted = app::convertToXml(job.input, xmlPath);
     if (!converted.ok) {
         return {false, oneLine(converted.message)};
     }
-    if (!m_settings.html) {
-        return {true, {}};
-    }
+    return {true, {}};
+}
 
-    render::RenderResult page =
-        render::renderXmlFile(xmlPath, m_settings.stylesheet, {}, m_settings.stylesheetParams);
-    if (!m_settings.xml) {
-        (void)::unlink(xmlPath.c_str());
+FileOutcome FileConverter::convertToPage(const Job& job) {
+    std::string error;
+    const std::string htmlPath = job.outputStem + ".html";
+    pages::PageRequest request;
+    request.stylesheetPath = m_settings.stylesheet;
+    request.params = m_settings.stylesheetParams;
+    request.workers = m_settings.threadsPerFile;
+    if (m_settings.xml) {
+        request.xmlPath = job.outputStem + ".xml";
+        if (!ensureParent(request.xmlPath, error)) {
+            return {false, error};
+        }
+        // A failed run leaves nothing that looks like its output.
+        (void)::unlink(request.xmlPath.c_str());
     }
-    if (!page.ok) {
-        return {false, "cannot render the report - " + oneLine(page.errors)};
-    }
-    std::string htmlPath = job.outputStem + ".html";
-    if (!ensureParent(htmlPath, error) || !writeOutput(htmlPath, page.html, error)) {
+    if (!ensureParent(htmlPath, error)) {
         return {false, error};
+    }
+    (void)::unlink(htmlPath.c_str());
+    std::ofstream out(htmlPath, std::ios::binary | std::ios::trunc);
+    const pages::PageOutcome page =
+        pages::makePageOfFile(job.input, request, [&](std::string_view piece) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
+    out.close();
+    if (!page.ok || !out) {
+        (void)::unlink(htmlPath.c_str());
+        if (!request.xmlPath.empty()) {
+            (void)::unlink(request.xmlPath.c_str());
+        }
+        if (!page.ok) {
+            return {false, page.conversionFailed
+                               ? oneLine(page.message)
+                               : "cannot render the report - " + oneLine(page.message)};
+        }
+        return {false, "cannot write " + htmlPath};
     }
     return {true, {}};
 }

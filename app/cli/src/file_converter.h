@@ -13,6 +13,7 @@ struct ConvertSettings {
     bool html = false;
     std::string stylesheet;  // used for --html
     render::StylesheetParams stylesheetParams;
+    int threadsPerFile = 1;  // transforms of one report's parts at once
 };
 
 struct FileOutcome {
@@ -20,22 +21,20 @@ struct FileOutcome {
     std::string message;  // the viewer's message when !ok
 };
 
-// One per process: it keeps a private working folder for the XML that an --html-only run
-// renders from, removed with the converter.
+// One per process. An --html run makes the page from the report in memory (writing the XML
+// beside it only for --xml); an --xml run streams the XML file out while it is converted.
 class FileConverter {
 public:
     explicit FileConverter(ConvertSettings settings) : m_settings(std::move(settings)) {}
-    ~FileConverter();
     FileConverter(const FileConverter&) = delete;
     FileConverter& operator=(const FileConverter&) = delete;
 
     [[nodiscard]] FileOutcome convert(const Job& job);
 
 private:
-    [[nodiscard]] bool workFolder(std::string& folder, std::string& error);
+    [[nodiscard]] FileOutcome convertToPage(const Job& job);
 
     ConvertSettings m_settings;
-    std::string m_workFolder;
 };
 
 }  // namespace tarvex::cli

@@ -132,14 +132,15 @@ TEST_F(ConvertTest, BrokenFileInTheMiddleOfABatch) {
     EXPECT_NE(slurp(m_dir / "out1" / "a.dcm.html").find("<body>"), std::string::npos);
 }
 
-TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndCleansItsWorkingFolder) {
+// The page is made in memory: no XML file beside the input, nothing left in the runtime folder.
+TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndLeavesNoWorkingFiles) {
     fs::copy_file(kSample, m_dir / "report.dcm");
     RunResult run = convert({"--xsl", path("style.xsl"), path("report.dcm")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_regular_file(m_dir / "report.dcm.html"));
     EXPECT_FALSE(fs::exists(m_dir / "report.dcm.xml"));
-    EXPECT_TRUE(fs::is_empty(m_dir / "run" / "tarvex"));
+    EXPECT_TRUE(!fs::exists(m_dir / "run" / "tarvex") || fs::is_empty(m_dir / "run" / "tarvex"));
 }
 
 TEST_F(ConvertTest, FoldersKeepTheirLayoutAndEarlierReportsAreSkipped) {

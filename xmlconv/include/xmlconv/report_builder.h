@@ -75,6 +75,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Writes a whole report document as DCMXMLConv_ListToFile writes its file (built with
+// indentation); false when the file cannot be written completely.
+[[nodiscard]] bool writeReportFile(xmlDocPtr doc, const std::string& path);
+
 // Writes the XML file of a report built in parts, byte for byte as DCMXMLConv_ListToFile
 // would: the frame around the content items, which come from the content-item documents (built
 // with indentation) in their order.

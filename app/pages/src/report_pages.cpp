@@ -1,0 +1,300 @@
+#include "pages/report_pages.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "item_runs.h"
+#include "xmlconv/report_builder.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace tarvex::pages {
+
+namespace {
+
+constexpr std::string_view kItemsMarker = "<!--report-items-->";
+constexpr const char* kConversionFailed = "cannot convert elemlist to xml file - ";
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+render::StylesheetParams withParams(render::StylesheetParams params,
+                                    render::StylesheetParams more) {
+    params.insert(params.end(), more.begin(), more.end());
+    return params;
+}
+
+PageOutcome conversionFailure(const std::string& detail) {
+    PageOutcome outcome;
+    outcome.conversionFailed = true;
+    outcome.message = kConversionFailed + detail;
+    return outcome;
+}
+
+PageOutcome transformFailure(const render::RenderResult& result) {
+    PageOutcome outcome;
+    outcome.message = result.errors;
+    return outcome;
+}
+
+// The whole report in one transform.
+PageOutcome makeWhole(xmlconv::ReportBuilder& builder, const PageRequest& request,
+                      const PieceSink& sink) {
+    const xmlconv::XmlDocPtr doc = builder.whole();
+    if (!doc) {
+        return conversionFailure("Failed to CreateInstance on an XML DOM\n");
+    }
+    if (!request.xmlPath.empty() && !xmlconv::writeReportFile(doc.get(), request.xmlPath)) {
+        return conversionFailure("Failed to save DOM to file: " + request.xmlPath + "\n");
+    }
+    const render::RenderResult page = render::renderDocument(
+        *doc, request.stylesheetPath, request.limits, request.params, render::ResultForm::Document);
+    if (!page.ok) {
+        return transformFailure(page);
+    }
+    sink(page.html);
+    PageOutcome outcome;
+    outcome.ok = true;
+    return outcome;
+}
+
+// Runs transformed on worker threads and handed on in their order. The thread that builds the
+// runs also hands the finished ones to the sink; at most `window` runs are built and not yet
+// handed on, which bounds the memory a large report takes.
+class RunPipeline {
+public:
+    RunPipeline(const PageRequest& request, int workers)
+        : request_(request), window_(static_cast<std::size_t>(workers) + 1) {
+        for (int i = 0; i < workers; ++i) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+    ~RunPipeline() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+    }
+    RunPipeline(const RunPipeline&) = delete;
+    RunPipeline& operator=(const RunPipeline&) = delete;
+
+    // Queues a run for its transform, first handing on what is done while the window is full.
+    // false once a transform failed.
+    bool add(xmlconv::XmlDocPtr doc, std::size_t firstItem, const PieceSink& sink) {
+        std::unique_lock lock(mutex_);
+        handOn(lock, sink, false);
+        while (!failed_ && next_ + window_ <= done_.size()) {
+            handOn(lock, sink, true);
+        }
+        if (failed_) {
+            return false;
+        }
+        done_.emplace_back();
+        pending_.push_back(Job{done_.size() - 1, firstItem, std::move(doc)});
+        lock.unlock();
+        wake_.notify_one();
+        return true;
+    }
+
+    // Hands on every run; the failure of the first run that failed, if any.
+    std::optional<render::RenderResult> finish(const PieceSink& sink) {
+        std::unique_lock lock(mutex_);
+        while (!failed_ && next_ < done_.size()) {
+            handOn(lock, sink, true);
+        }
+        return failure_;
+    }
+
+private:
+    struct Job {
+        std::size_t index;
+        std::size_t firstItem;
+        xmlconv::XmlDocPtr doc;
+    };
+
+    // Gives the sink the runs that are done in order (outside the lock); waits for the next one
+    // when wait is set and none is done.
+    void handOn(std::unique_lock<std::mutex>& lock, const PieceSink& sink, bool wait) {
+        if (next_ >= done_.size()) {
+            return;
+        }
+        if (wait && !done_[next_]) {
+            handed_.wait(lock, [&] { return failed_ || done_[next_].has_value(); });
+        }
+        while (!failed_ && next_ < done_.size() && done_[next_]) {
+            std::string piece = std::move(*done_[next_]);
+            done_[next_].reset();
+            ++next_;
+            lock.unlock();
+            sink(piece);
+            lock.lock();
+        }
+    }
+
+    void work() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return closing_ || !pending_.empty(); });
+            if (pending_.empty()) {
+                return;
+            }
+            Job job = std::move(pending_.front());
+            pending_.pop_front();
+            const bool skip = failed_;
+            lock.unlock();
+            if (skip) {
+                continue;
+            }
+            render::RenderResult page = render::renderDocument(
+                *job.doc, request_.stylesheetPath, request_.limits,
+                withParams(request_.params, {{"report-part", "items"},
+                                             {"first-item", std::to_string(job.firstItem)}}),
+                render::ResultForm::Nodes);
+            job.doc.reset();
+            lock.lock();
+            if (!page.ok) {
+                if (!failed_) {
+                    failed_ = true;
+                    failure_ = std::move(page);
+                }
+            } else {
+                done_[job.index] = std::move(page.html);
+            }
+            lock.unlock();
+            handed_.notify_all();
+        }
+    }
+
+    const PageRequest& request_;
+    const std::size_t window_;
+    std::mutex mutex_;
+    std::condition_variable wake_;    // a job is queued, or the pipeline closes
+    std::condition_variable handed_;  // a run is done, or one failed
+    std::deque<Job> pending_;
+    std::vector<std::optional<std::string>> done_;  // by run; emptied once handed on
+    std::size_t next_ = 0;                          // the next run to hand on
+    bool failed_ = false;
+    bool closing_ = false;
+    std::optional<render::RenderResult> failure_;
+    std::vector<std::thread> threads_;
+};
+
+// The report in parts; nullopt when the stylesheet gave its frame without the marker (the
+// caller then makes it whole; nothing was handed on).
+std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const RunPlan& plan,
+                                       const PageRequest& request, const PieceSink& sink) {
+    const xmlconv::XmlDocPtr frame = builder.frame([](std::string_view relationship) {
+        return frameKeepsWhole(relationship.data(), relationship.size());
+    });
+    if (!frame) {
+        return conversionFailure("Failed to CreateInstance on an XML DOM\n");
+    }
+    std::optional<xmlconv::PartsFileWriter> file;
+    if (!request.xmlPath.empty()) {
+        file.emplace(request.xmlPath);
+        file->begin(frame.get());
+    }
+    const render::RenderResult page = render::renderDocument(
+        *frame, request.stylesheetPath, request.limits,
+        withParams(request.params, {{"report-part", "frame"}}), render::ResultForm::Document);
+    if (!page.ok) {
+        return transformFailure(page);
+    }
+    const std::size_t marker = page.html.find(kItemsMarker);
+    if (marker == std::string::npos) {
+        return std::nullopt;
+    }
+    sink(std::string_view(page.html).substr(0, marker));
+    const int workers = request.workers > 0 ? request.workers : usableCores();
+    std::optional<render::RenderResult> failure;
+    {
+        RunPipeline pipeline(request, std::max(workers, 1));
+        for (const ItemRun& run : plan.runs) {
+            xmlconv::XmlDocPtr items = builder.contentItems(run.first, run.count);
+            if (!items) {
+                return conversionFailure("Failed to CreateInstance on an XML DOM\n");
+            }
+            if (file) {
+                file->add(items.get());
+            }
+            if (!pipeline.add(std::move(items), run.first + 1, sink)) {
+                break;
+            }
+        }
+        failure = pipeline.finish(sink);
+    }
+    if (failure) {
+        return transformFailure(*failure);
+    }
+    if (file && !file->finish()) {
+        return conversionFailure("Failed to save DOM to file: " + request.xmlPath + "\n");
+    }
+    sink(std::string_view(page.html).substr(marker + kItemsMarker.size()));
+    PageOutcome outcome;
+    outcome.ok = true;
+    outcome.inParts = true;
+    return outcome;
+}
+
+}  // namespace
+
+PageOutcome makePage(DCMHandle* list, const PageRequest& request, const PieceSink& sink) {
+    // Planned before the builder takes the elements out of the list.
+    const RunPlan plan = planRuns(list, request.firstRunItems, request.runItems);
+    const bool parts =
+        plan.contentItems >= request.partsFrom && !plan.mustBeWhole && plan.runs.size() > 1;
+    xmlconv::BuildOptions options;
+    options.indentation =
+        !request.xmlPath.empty() || !render::stripsAllWhiteSpace(request.stylesheetPath);
+    xmlconv::ReportBuilder builder(list, options);
+    if (!builder.ok()) {
+        return conversionFailure(builder.messages());
+    }
+    if (parts) {
+        if (std::optional<PageOutcome> outcome = makeInParts(builder, plan, request, sink)) {
+            return *outcome;
+        }
+    }
+    return makeWhole(builder, request, sink);
+}
+
+PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,
+                           const PieceSink& sink) {
+    DCMHandle list{DCM_KIND_NONE, nullptr};
+    const DCMStatus status = DCM_ReadFile(dicomPath.c_str(), &list);
+    if (status != 0) {
+        const char* text = nullptr;
+        if (DCM_GetStatusText(status, &text) != 0 || text == nullptr) {
+            text = "";
+        }
+        PageOutcome outcome;
+        outcome.conversionFailed = true;
+        outcome.message = std::string("Read Dicom SR File error - ") + text;
+        return outcome;
+    }
+    struct ListRelease {
+        DCMHandle* list;
+        ~ListRelease() { (void)DCM_DestroyElemList(list); }
+    } release{&list};
+    return makePage(&list, request, sink);
+}
+
+}  // namespace tarvex::pages
