@@ -152,6 +152,17 @@ void Converter::setDocument(xmlDocPtr doc) {
     doc_ = doc;
     names_.clear();
     indents_.clear();
+    itemName_ = nullptr;
+}
+
+xmlNodePtr Converter::newItem() {
+    // Items are as many as elements with values: their name is looked up once per document.
+    if (itemName_ == nullptr && doc_->dict != nullptr) {
+        itemName_ = xmlDictLookup(doc_->dict, xstr("Item"), 4);
+    }
+    return itemName_ != nullptr
+               ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(itemName_), nullptr)
+               : xmlNewDocNode(doc_, nullptr, xstr("Item"), nullptr);
 }
 
 void Converter::addIndent(xmlNodePtr parent, int tabs) {
@@ -365,7 +376,7 @@ int Converter::sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level) 
     inner.depth = level.depth + 1;
     for (uint32_t i = 0; i < count; ++i) {
         addIndent(parent, level.depth + 1);
-        xmlNodePtr item = xmlNewDocNode(doc_, nullptr, xstr("Item"), nullptr);
+        xmlNodePtr item = newItem();
         if (item == nullptr) {
             continue;
         }

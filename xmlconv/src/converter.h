@@ -65,6 +65,8 @@ public:
     // cannot be read.
     [[nodiscard]] std::string rawText(DCMHandle* elem);
     void addIndent(xmlNodePtr parent, int tabs);
+    // A new Item element (not yet attached).
+    xmlNodePtr newItem();
     void statusLine(const char* prefix, DCMStatus status) noexcept;
     [[nodiscard]] xmlDocPtr document() const noexcept { return doc_; }
 
@@ -97,6 +99,7 @@ private:
     TextDecoder decoder_;
     std::unordered_map<uint32_t, DictEntry> names_;
     std::vector<const xmlChar*> indents_;  // "\n" + tabs per depth, in the dictionary
+    const xmlChar* itemName_ = nullptr;     // "Item", in the dictionary
     std::string raw_;
     std::string text_;
 };

@@ -113,7 +113,7 @@ struct ReportBuilder::State {
         inner.topLevel = false;
         inner.depth = 2;
         converter.addIndent(seq, inner.depth);
-        xmlNodePtr item = xmlNewDocNode(converter.document(), nullptr, BAD_CAST "Item", nullptr);
+        xmlNodePtr item = converter.newItem();
         if (item == nullptr) {
             return;
         }
