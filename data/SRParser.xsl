@@ -802,15 +802,10 @@
         <xsl:when test="$vt = 'NUM'">
           <xsl:call-template name="num-value"/>
         </xsl:when>
-        <xsl:when test="$vt = 'DATE'">
-          <xsl:call-template name="format-date">
-            <xsl:with-param name="v" select="normalize-space((Date_0040A121 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A121$')]))"/>
-          </xsl:call-template>
-        </xsl:when>
-        <xsl:when test="$vt = 'TIME'">
-          <xsl:call-template name="format-time">
-            <xsl:with-param name="v" select="normalize-space((Time_0040A122 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A122$')]))"/>
-          </xsl:call-template>
+        <xsl:when test="$vt = 'IMAGE' or $vt = 'COMPOSITE' or $vt = 'WAVEFORM'">
+          <xsl:for-each select="(Referenced_SOP_Sequence_00081199/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item)">
+            <xsl:call-template name="reference"/>
+          </xsl:for-each>
         </xsl:when>
         <xsl:when test="$vt = 'DATETIME'">
           <xsl:call-template name="format-datetime">
@@ -827,10 +822,15 @@
             <xsl:value-of select="normalize-space((UID_0040A124 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A124$')]))"/>
           </span>
         </xsl:when>
-        <xsl:when test="$vt = 'IMAGE' or $vt = 'COMPOSITE' or $vt = 'WAVEFORM'">
-          <xsl:for-each select="(Referenced_SOP_Sequence_00081199/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item)">
-            <xsl:call-template name="reference"/>
-          </xsl:for-each>
+        <xsl:when test="$vt = 'DATE'">
+          <xsl:call-template name="format-date">
+            <xsl:with-param name="v" select="normalize-space((Date_0040A121 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A121$')]))"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:when test="$vt = 'TIME'">
+          <xsl:call-template name="format-time">
+            <xsl:with-param name="v" select="normalize-space((Time_0040A122 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A122$')]))"/>
+          </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'SCOORD' or $vt = 'SCOORD3D'">
           <xsl:call-template name="scoord">
@@ -1484,25 +1484,48 @@
 
   <!-- ================================================================ SOP classes -->
   <!-- Names of the storage SOP classes under 1.2.840.10008.5.1.4.1.1., one "suffix=name|" a line
-       (line breaks in an attribute read as spaces: each suffix follows a space) -->
+       (line breaks in an attribute read as spaces: each suffix follows a space), the classes
+       reports refer to most first: the search ends sooner -->
   <xsl:variable name="sop-class-names" select="'
-                 1=Computed Radiography Image|
-                 1.1=Digital X-Ray Image (for presentation)|
-                 1.1.1=Digital X-Ray Image (for processing)|
-                 1.2=Digital Mammography Image (for presentation)|
-                 1.2.1=Digital Mammography Image (for processing)|
-                 1.3=Digital Intra-Oral X-Ray Image (for presentation)|
                  2=CT Image|
                  2.1=Enhanced CT Image|
-                 2.2=Legacy Converted Enhanced CT Image|
-                 3.1=Ultrasound Multi-frame Image|
                  4=MR Image|
                  4.1=Enhanced MR Image|
+                 7=Secondary Capture Image|
+                 6.1=Ultrasound Image|
+                 1=Computed Radiography Image|
+                 1.1=Digital X-Ray Image (for presentation)|
+                 1.2=Digital Mammography Image (for presentation)|
+                 20=Nuclear Medicine Image|
+                 128=Positron Emission Tomography Image|
+                 12.1=X-Ray Angiographic Image|
+                 12.2=X-Ray Radiofluoroscopic Image|
+                 481.1=RT Image|
+                 481.2=RT Dose|
+                 481.3=RT Structure Set|
+                 481.5=RT Plan|
+                 88.11=Basic Text SR|
+                 88.22=Enhanced SR|
+                 88.33=Comprehensive SR|
+                 88.34=Comprehensive 3D SR|
+                 88.59=Key Object Selection Document|
+                 88.67=X-Ray Radiation Dose SR|
+                 11.1=Grayscale Softcopy Presentation State|
+                 104.1=Encapsulated PDF|
+                 66.4=Segmentation|
+                 30=Parametric Map|
+                 77.1.1=VL Endoscopic Image|
+                 77.1.2=VL Microscopic Image|
+                 77.1.4=VL Photographic Image|
+                 6.2=Enhanced US Volume|
+                 3.1=Ultrasound Multi-frame Image|
+                 13.1.3=Breast Tomosynthesis Image|
+                 1.2.1=Digital Mammography Image (for processing)|
+                 1.1.1=Digital X-Ray Image (for processing)|
+                 1.3=Digital Intra-Oral X-Ray Image (for presentation)|
+                 2.2=Legacy Converted Enhanced CT Image|
                  4.2=MR Spectroscopy|
                  4.3=Enhanced MR Color Image|
-                 6.1=Ultrasound Image|
-                 6.2=Enhanced US Volume|
-                 7=Secondary Capture Image|
                  7.1=Multi-frame Single Bit Secondary Capture Image|
                  7.2=Multi-frame Grayscale Byte Secondary Capture Image|
                  7.3=Multi-frame Grayscale Word Secondary Capture Image|
@@ -1513,45 +1536,29 @@
                  9.2.1=Hemodynamic Waveform|
                  9.3.1=Cardiac Electrophysiology Waveform|
                  9.4.1=Basic Voice Audio Waveform|
-                 11.1=Grayscale Softcopy Presentation State|
                  11.2=Color Softcopy Presentation State|
                  11.3=Pseudo-Color Softcopy Presentation State|
                  11.4=Blending Softcopy Presentation State|
-                 12.1=X-Ray Angiographic Image|
                  12.1.1=Enhanced XA Image|
-                 12.2=X-Ray Radiofluoroscopic Image|
                  12.2.1=Enhanced XRF Image|
                  13.1.1=X-Ray 3D Angiographic Image|
-                 13.1.3=Breast Tomosynthesis Image|
-                 20=Nuclear Medicine Image|
-                 30=Parametric Map|
                  66=Raw Data|
                  66.1=Spatial Registration|
                  66.2=Spatial Fiducials|
                  66.3=Deformable Spatial Registration|
-                 66.4=Segmentation|
                  66.5=Surface Segmentation|
                  67=Real World Value Mapping|
-                 77.1.1=VL Endoscopic Image|
                  77.1.1.1=Video Endoscopic Image|
-                 77.1.2=VL Microscopic Image|
-                 77.1.4=VL Photographic Image|
                  77.1.5.1=Ophthalmic Photography 8 Bit Image|
                  77.1.6=VL Whole Slide Microscopy Image|
                  88.1=Text SR (trial)|
                  88.2=Audio SR (trial)|
                  88.3=Detail SR (trial)|
                  88.4=Comprehensive SR (trial)|
-                 88.11=Basic Text SR|
-                 88.22=Enhanced SR|
-                 88.33=Comprehensive SR|
-                 88.34=Comprehensive 3D SR|
                  88.35=Extensible SR|
                  88.40=Procedure Log|
                  88.50=Mammography CAD SR|
-                 88.59=Key Object Selection Document|
                  88.65=Chest CAD SR|
-                 88.67=X-Ray Radiation Dose SR|
                  88.68=Radiopharmaceutical Radiation Dose SR|
                  88.69=Colon CAD SR|
                  88.70=Implantation Plan SR|
@@ -1561,16 +1568,10 @@
                  88.74=Planned Imaging Agent Administration SR|
                  88.75=Performed Imaging Agent Administration SR|
                  88.76=Enhanced X-Ray Radiation Dose SR|
-                 104.1=Encapsulated PDF|
                  104.2=Encapsulated CDA|
                  104.3=Encapsulated STL|
-                 128=Positron Emission Tomography Image|
                  130=Enhanced PET Image|
-                 481.1=RT Image|
-                 481.2=RT Dose|
-                 481.3=RT Structure Set|
                  481.4=RT Beams Treatment Record|
-                 481.5=RT Plan|
                  481.8=RT Ion Plan|
                  '"/>
 
