@@ -63,6 +63,10 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
         if (converter.listToNode(list, root, level) != 0) {
             return 1;
         }
+        if (converter.allocationFailed()) {
+            text.line("DCMXMLConv - out of memory");
+            return 1;
+        }
         bool saved = false;
         if (sink) {
             saved = sink->finish(doc.get());

@@ -145,6 +145,8 @@ void Converter::addText(xmlNodePtr parent, const std::string& text) {
     }
     if (node != nullptr) {
         xmlAddChild(parent, node);
+    } else {
+        allocationFailed_ = true;
     }
 }
 
@@ -160,9 +162,12 @@ xmlNodePtr Converter::newItem() {
     if (itemName_ == nullptr && doc_->dict != nullptr) {
         itemName_ = xmlDictLookup(doc_->dict, xstr("Item"), 4);
     }
-    return itemName_ != nullptr
-               ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(itemName_), nullptr)
-               : xmlNewDocNode(doc_, nullptr, xstr("Item"), nullptr);
+    xmlNodePtr item =
+        itemName_ != nullptr
+            ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(itemName_), nullptr)
+            : xmlNewDocNode(doc_, nullptr, xstr("Item"), nullptr);
+    allocationFailed_ = allocationFailed_ || item == nullptr;
+    return item;
 }
 
 void Converter::addIndent(xmlNodePtr parent, int tabs) {
@@ -407,6 +412,7 @@ xmlNodePtr Converter::startElement(uint32_t tag, xmlNodePtr parent, const Level&
             ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(entry.shared), nullptr)
             : xmlNewDocNode(doc_, nullptr, xstr(entry.name.c_str()), nullptr);
     if (node == nullptr) {
+        allocationFailed_ = true;
         return nullptr;
     }
     if (dictVr != nullptr) {
@@ -537,6 +543,7 @@ void Converter::setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, in
     const std::size_t textLength = static_cast<std::size_t>(length) * 2;
     auto* text = static_cast<char*>(xmlMalloc(textLength + 1));
     if (text == nullptr) {
+        allocationFailed_ = true;
         return;
     }
     char* upper = text + length;
@@ -552,6 +559,7 @@ void Converter::setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, in
     xmlNodePtr textNode = xmlNewDocText(doc_, nullptr);
     if (textNode == nullptr) {
         xmlFree(text);
+        allocationFailed_ = true;
         return;
     }
     textNode->content = reinterpret_cast<xmlChar*>(text);

@@ -69,6 +69,8 @@ public:
     xmlNodePtr newItem();
     void statusLine(const char* prefix, DCMStatus status) noexcept;
     [[nodiscard]] xmlDocPtr document() const noexcept { return doc_; }
+    // True once libxml2 could not make a node (out of memory): the document lacks parts.
+    [[nodiscard]] bool allocationFailed() const noexcept { return allocationFailed_; }
 
 private:
     class Drained;
@@ -96,10 +98,11 @@ private:
     MessageText& messages_;
     TreeStreamer* sink_ = nullptr;
     bool indent_ = true;
+    bool allocationFailed_ = false;
     TextDecoder decoder_;
     std::unordered_map<uint32_t, DictEntry> names_;
     std::vector<const xmlChar*> indents_;  // "\n" + tabs per depth, in the dictionary
-    const xmlChar* itemName_ = nullptr;     // "Item", in the dictionary
+    const xmlChar* itemName_ = nullptr;    // "Item", in the dictionary
     std::string raw_;
     std::string text_;
 };

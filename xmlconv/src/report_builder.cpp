@@ -165,6 +165,10 @@ std::string ReportBuilder::messages() const {
     return std::string(state_->room.data());
 }
 
+bool ReportBuilder::complete() const noexcept {
+    return !state_->converter.allocationFailed();
+}
+
 std::size_t ReportBuilder::contentItemCount() const noexcept {
     return state_->contentCount;
 }

@@ -4,12 +4,14 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "item_runs.h"
+#include "render/memory_budget.h"
 #include "xmlconv/report_builder.h"
 
 #include <sched.h>
@@ -45,6 +47,34 @@ PageOutcome conversionFailure(const std::string& detail) {
     return outcome;
 }
 
+PageOutcome outOfMemory() {
+    return conversionFailure("DCMXMLConv - out of memory\n");
+}
+
+// A document from the builder, built under the transforms' memory budget: nullopt and the
+// failure when it would not fit or libxml2 ran out of memory.
+template <typename Build>
+xmlconv::XmlDocPtr buildWithin(const PageRequest& request, xmlconv::ReportBuilder& builder,
+                               Build build, std::optional<PageOutcome>& failure) {
+    xmlconv::XmlDocPtr doc;
+    bool exceeded = false;
+    {
+        const render::MemoryBudget budget(request.limits.maxMemoryBytes);
+        doc = build();
+        exceeded = budget.exceeded();
+    }
+    if (exceeded) {
+        failure = conversionFailure("DCMXMLConv - the report needs more than " +
+                                    std::to_string(request.limits.maxMemoryBytes >> 20) +
+                                    " MiB of memory\n");
+        doc.reset();
+    } else if (!doc || !builder.complete()) {
+        failure = outOfMemory();
+        doc.reset();
+    }
+    return doc;
+}
+
 PageOutcome transformFailure(const render::RenderResult& result) {
     PageOutcome outcome;
     outcome.message = result.errors;
@@ -54,9 +84,11 @@ PageOutcome transformFailure(const render::RenderResult& result) {
 // The whole report in one transform.
 PageOutcome makeWhole(xmlconv::ReportBuilder& builder, const PageRequest& request,
                       const PieceSink& sink) {
-    const xmlconv::XmlDocPtr doc = builder.whole();
+    std::optional<PageOutcome> failure;
+    const xmlconv::XmlDocPtr doc = buildWithin(
+        request, builder, [&] { return builder.whole(); }, failure);
     if (!doc) {
-        return conversionFailure("Failed to CreateInstance on an XML DOM\n");
+        return *failure;
     }
     if (!request.xmlPath.empty() && !xmlconv::writeReportFile(doc.get(), request.xmlPath)) {
         return conversionFailure("Failed to save DOM to file: " + request.xmlPath + "\n");
@@ -163,11 +195,17 @@ private:
             if (skip) {
                 continue;
             }
-            render::RenderResult page = render::renderDocument(
-                *job.doc, request_.stylesheetPath, request_.limits,
-                withParams(request_.params, {{"report-part", "items"},
-                                             {"first-item", std::to_string(job.firstItem)}}),
-                render::ResultForm::Nodes);
+            render::RenderResult page;
+            try {
+                page = render::renderDocument(
+                    *job.doc, request_.stylesheetPath, request_.limits,
+                    withParams(request_.params, {{"report-part", "items"},
+                                                 {"first-item", std::to_string(job.firstItem)}}),
+                    render::ResultForm::Nodes);
+            } catch (const std::bad_alloc&) {
+                page =
+                    render::RenderResult{false, {}, "Out of memory while laying out the report\n"};
+            }
             job.doc.reset();
             lock.lock();
             if (!page.ok) {
@@ -201,11 +239,17 @@ private:
 // caller then makes it whole; nothing was handed on).
 std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const RunPlan& plan,
                                        const PageRequest& request, const PieceSink& sink) {
-    const xmlconv::XmlDocPtr frame = builder.frame([](std::string_view relationship) {
-        return frameKeepsWhole(relationship.data(), relationship.size());
-    });
+    std::optional<PageOutcome> failure;
+    const xmlconv::XmlDocPtr frame = buildWithin(
+        request, builder,
+        [&] {
+            return builder.frame([](std::string_view relationship) {
+                return frameKeepsWhole(relationship.data(), relationship.size());
+            });
+        },
+        failure);
     if (!frame) {
-        return conversionFailure("Failed to CreateInstance on an XML DOM\n");
+        return *failure;
     }
     std::optional<xmlconv::PartsFileWriter> file;
     if (!request.xmlPath.empty()) {
@@ -224,13 +268,15 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
     }
     sink(std::string_view(page.html).substr(0, marker));
     const int workers = request.workers > 0 ? request.workers : usableCores();
-    std::optional<render::RenderResult> failure;
+    std::optional<render::RenderResult> transformFailed;
     {
         RunPipeline pipeline(request, std::max(workers, 1));
         for (const ItemRun& run : plan.runs) {
-            xmlconv::XmlDocPtr items = builder.contentItems(run.first, run.count);
+            xmlconv::XmlDocPtr items = buildWithin(
+                request, builder, [&] { return builder.contentItems(run.first, run.count); },
+                failure);
             if (!items) {
-                return conversionFailure("Failed to CreateInstance on an XML DOM\n");
+                return *failure;
             }
             if (file) {
                 file->add(items.get());
@@ -239,10 +285,10 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
                 break;
             }
         }
-        failure = pipeline.finish(sink);
+        transformFailed = pipeline.finish(sink);
     }
-    if (failure) {
-        return transformFailure(*failure);
+    if (transformFailed) {
+        return transformFailure(*transformFailed);
     }
     if (file && !file->finish()) {
         return conversionFailure("Failed to save DOM to file: " + request.xmlPath + "\n");
@@ -254,9 +300,7 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
     return outcome;
 }
 
-}  // namespace
-
-PageOutcome makePage(DCMHandle* list, const PageRequest& request, const PieceSink& sink) {
+PageOutcome makePageOrThrow(DCMHandle* list, const PageRequest& request, const PieceSink& sink) {
     // Planned before the builder takes the elements out of the list.
     const RunPlan plan = planRuns(list, request.firstRunItems, request.runItems);
     const bool parts =
@@ -274,6 +318,16 @@ PageOutcome makePage(DCMHandle* list, const PageRequest& request, const PieceSin
         }
     }
     return makeWhole(builder, request, sink);
+}
+
+}  // namespace
+
+PageOutcome makePage(DCMHandle* list, const PageRequest& request, const PieceSink& sink) {
+    try {
+        return makePageOrThrow(list, request, sink);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
 }
 
 PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,

@@ -222,6 +222,27 @@ TEST_F(PageFixture, FailingRunFailsThePageWithItsMessage) {
     EXPECT_TRUE(make(&list_, inSmallParts(request_)).outcome.ok);
 }
 
+// A report that does not fit the memory budget fails with a clear message, whole or in parts,
+// and the list is whole again for the next try.
+TEST_F(PageFixture, ReportBeyondTheMemoryBudgetFailsWithAMessage) {
+    const fs::path file =
+        fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr" / "dcmqi__sr-example_sr.dcm";
+    if (!fs::exists(file)) {
+        GTEST_SKIP() << "no corpus at " << file;
+    }
+    ASSERT_TRUE(read(file));
+    for (const bool parts : {false, true}) {
+        SCOPED_TRACE(parts ? "in parts" : "whole");
+        PageRequest request = parts ? inSmallParts(request_) : request_;
+        request.limits.maxMemoryBytes = std::size_t{1} << 20;
+        const Made made = make(&list_, request);
+        EXPECT_FALSE(made.outcome.ok);
+        EXPECT_NE(made.outcome.message.find("more than 1 MiB"), std::string::npos)
+            << made.outcome.message;
+    }
+    EXPECT_TRUE(make(&list_, request_).outcome.ok);
+}
+
 // An XML file that cannot be written fails the page with the viewer's message.
 TEST_F(PageFixture, UnwritableXmlFileFailsThePage) {
     ASSERT_TRUE(read(fs::path(PAGES_TEST_DATA) / "by_reference.dcm"));

@@ -28,7 +28,6 @@ namespace {
 using detail::CompiledStylesheet;
 using detail::DocPtr;
 using detail::ErrorCapture;
-using detail::MemoryBudget;
 using detail::SecurityPtr;
 using detail::StylesheetCache;
 using detail::StylesheetKey;
@@ -453,7 +452,8 @@ RenderResult renderXmlFile(const std::string& xmlPath, const StylesheetParams& p
     }
     const std::filesystem::path xslPath =
         std::filesystem::path(xmlPath).parent_path() / std::filesystem::path(*href);
-    RenderResult result = transform(*doc, xslPath.string(), limits, params, ResultForm::Document, budget, errors);
+    RenderResult result =
+        transform(*doc, xslPath.string(), limits, params, ResultForm::Document, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 
@@ -475,7 +475,8 @@ RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPat
     if (!doc) {
         return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
-    RenderResult result = transform(*doc, xslPath, limits, params, ResultForm::Document, budget, errors);
+    RenderResult result =
+        transform(*doc, xslPath, limits, params, ResultForm::Document, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 

@@ -60,6 +60,10 @@ public:
     // them.
     [[nodiscard]] std::string messages() const;
 
+    // false once libxml2 could not make a node (out of memory, or a memory budget said no):
+    // documents built since lack parts and must not be used.
+    [[nodiscard]] bool complete() const noexcept;
+
     // Items of the root's Content Sequence; 0 when it has none.
     [[nodiscard]] std::size_t contentItemCount() const noexcept;
 
