@@ -44,14 +44,19 @@
 
   <!-- A large report may be transformed in parts that the caller joins:
        "frame": the report around the root's own content items, with a comment that reads
-         "report-items" where they go. In the frame document a root content item is whole
-         when its relationship is HAS OBS CONTEXT or HAS CONCEPT MOD; of the others it holds
-         only the relationship, value type and concept name. A report that cannot be cut so
-         (its items make event tables, or it selects key objects; running text at the root has
-         no place for the comment) comes out whole, without the comment: the caller then
-         transforms the whole document instead.
-       "items": root content items as the root container shows them, nothing around them;
-         the document holds a run of them, the first being the root's item number first-item.
+         "report-items" where they go. In the frame document a root content item is whole when
+         its relationship is HAS OBS CONTEXT or HAS CONCEPT MOD; of the others it holds only
+         the relationship, value type and concept name. Sections made from the items of the
+         whole report (the measurement table, the problems) get a comment "report-slot:NAME"
+         where the parts' share goes, and sit between "report-section" and
+         "report-section-end" comments when they show only if some part fills a slot. A report
+         that cannot be cut so (its items make event tables, an image library goes last, it
+         selects key objects, or it reads as prose at the root) comes out whole, without the
+         "report-items" comment: the caller then transforms the whole document instead.
+       "items": a run of root content items as the root container shows them, then, after a
+         "report-slot:NAME" comment each, the run's share of every slot. The document holds the
+         root's attributes that are not sequences and a Content Sequence with the run; the
+         first of the run is the root's item number first-item.
        Anything else: the whole report. -->
   <xsl:param name="report-part" select="''"/>
   <xsl:param name="first-item" select="1"/>
@@ -64,9 +69,16 @@
   <xsl:template match="/">
     <xsl:choose>
       <xsl:when test="$report-part = 'items'">
-        <xsl:call-template name="root-items">
-          <xsl:with-param name="kids" select="($root/Content_Sequence_0040A730/Item | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
-          <xsl:with-param name="first" select="$first-item"/>
+        <xsl:call-template name="container-items">
+          <xsl:with-param name="kids" select="($root/Content_Sequence_0040A730 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+          <xsl:with-param name="path" select="'1'"/>
+          <xsl:with-param name="depth" select="0"/>
+        </xsl:call-template>
+        <xsl:comment>report-slot:measurements</xsl:comment>
+        <xsl:call-template name="measurement-rows"/>
+        <xsl:call-template name="item-problems">
+          <xsl:with-param name="items" select="$root/descendant::Item[contains(concat(name(..), '$'), '_0040A730$')]"/>
+          <xsl:with-param name="slots" select="true()"/>
         </xsl:call-template>
       </xsl:when>
       <xsl:otherwise>
@@ -83,6 +95,9 @@
       <head>
         <meta charset="utf-8"/>
         <meta name="viewport" content="width=device-width, initial-scale=1"/>
+        <xsl:call-template name="page-header-meta">
+          <xsl:with-param name="title" select="$title"/>
+        </xsl:call-template>
         <title>
           <xsl:value-of select="$title"/>
           <xsl:variable name="pn" select="($root/Patients_Name_00100010 | $root[$generic]/*[contains(concat(name(), '$'), '_00100010$')])"/>
@@ -90,6 +105,7 @@
             <xsl:text> - </xsl:text>
             <xsl:call-template name="person-name">
               <xsl:with-param name="v" select="$pn"/>
+              <xsl:with-param name="plain" select="true()"/>
             </xsl:call-template>
           </xsl:if>
         </title>
@@ -104,6 +120,9 @@
           </xsl:call-template>
           <xsl:if test="$isKos">
             <xsl:call-template name="key-objects"/>
+          </xsl:if>
+          <xsl:if test="not($isKos)">
+            <xsl:call-template name="measurement-table"/>
           </xsl:if>
           <xsl:variable name="vt" select="normalize-space(($root/Value_Type_0040A040 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
           <xsl:if test="$vt != '' or ($root/Content_Sequence_0040A730 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])">
@@ -129,6 +148,7 @@
               </xsl:otherwise>
             </xsl:choose>
           </xsl:if>
+          <xsl:call-template name="problems"/>
           <xsl:call-template name="all-attributes"/>
           <div class="footer">
             <xsl:call-template name="sop-class-name">
@@ -310,6 +330,7 @@
       </div>
       <xsl:call-template name="verifiers"/>
       <xsl:call-template name="observer-context"/>
+      <xsl:call-template name="related-documents"/>
     </div>
   </xsl:template>
 
@@ -445,29 +466,25 @@
 
   <!-- ================================================================ content items -->
   <!-- One content item ($n = an Item of a Content Sequence, or the root element). -->
-  <xsl:template match="*" mode="ci" name="content-item">
+  <xsl:template match="*" mode="ci">
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
     <!-- the relationship, when the parent has not looked it up already -->
     <xsl:param name="rel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
-    <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
+    <xsl:variable name="id" select="."/>
+    <xsl:variable name="vt" select="normalize-space(($id/Value_Type_0040A040 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
     <xsl:choose>
-      <xsl:when test="$vt = 'CONTAINER'">
-        <xsl:call-template name="container">
-          <xsl:with-param name="path" select="$path"/>
-          <xsl:with-param name="depth" select="$depth"/>
-          <xsl:with-param name="rel" select="$rel"/>
-        </xsl:call-template>
-      </xsl:when>
-      <xsl:when test="$vt = '' and normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])) != ''">
+      <xsl:when test="$vt = '' and normalize-space(($id/Referenced_Content_Item_Identifier_0040DB73 | $id[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])) != ''">
+        <xsl:variable name="refid" select="($id/Referenced_Content_Item_Identifier_0040DB73 | $id[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])"/>
         <div class="item byref" id="item-{$path}">
+          <xsl:call-template name="item-number">
+            <xsl:with-param name="path" select="$path"/>
+          </xsl:call-template>
           <xsl:call-template name="relationship">
             <xsl:with-param name="rel" select="$rel"/>
           </xsl:call-template>
-          <xsl:variable name="target" select="translate(normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])), '|\ ', '..')"/>
+          <xsl:variable name="target" select="translate(normalize-space($refid), '|\ ', '..')"/>
           <a class="ref" href="#item-{$target}">
-            <xsl:text>see item </xsl:text>
-            <xsl:value-of select="$target"/>
             <xsl:variable name="tn">
               <xsl:call-template name="item-at-path">
                 <xsl:with-param name="n" select="$root"/>
@@ -475,44 +492,48 @@
                 <xsl:with-param name="rest" select="substring-after(concat($target, '.'), '.')"/>
               </xsl:call-template>
             </xsl:variable>
+            <xsl:text>&#8594; </xsl:text>
             <xsl:if test="$tn != ''">
-              <xsl:text>: </xsl:text>
-              <xsl:value-of select="$tn"/>
+              <xsl:value-of select="concat($tn, ' ')"/>
             </xsl:if>
+            <xsl:value-of select="concat('(item ', $target, ')')"/>
           </a>
         </div>
       </xsl:when>
+      <xsl:when test="$vt = 'CONTAINER'">
+        <xsl:call-template name="container">
+          <xsl:with-param name="path" select="$path"/>
+          <xsl:with-param name="depth" select="$depth"/>
+          <xsl:with-param name="rel" select="$rel"/>
+        </xsl:call-template>
+      </xsl:when>
       <xsl:otherwise>
         <div class="item vt-{$vt}" id="item-{$path}">
-          <xsl:if test="$rel != '' and $rel != 'CONTAINS'">
-            <span class="rel">
-              <xsl:value-of select="translate($rel, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+          <xsl:call-template name="item-number">
+            <xsl:with-param name="path" select="$path"/>
+          </xsl:call-template>
+          <xsl:call-template name="relationship">
+            <xsl:with-param name="rel" select="$rel"/>
+          </xsl:call-template>
+          <xsl:variable name="cn" select="(Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1]"/>
+          <xsl:variable name="cm" select="normalize-space(($cn/Code_Meaning_00080104 | $cn[$generic]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
+          <xsl:variable name="cname" select="concat($cm, substring(normalize-space(($cn/Code_Value_00080100 | $cn[$generic]/*[contains(concat(name(), '$'), '_00080100$')])), 1 div ($cm = '')))"/>
+          <xsl:if test="$cname != ''">
+            <span class="name">
+              <xsl:value-of select="$cname"/>
             </span>
+            <xsl:text>: </xsl:text>
           </xsl:if>
-          <xsl:variable name="cm" select="normalize-space((Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Meaning_00080104 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080104$')]))"/>
-          <xsl:choose>
-            <xsl:when test="$cm != ''">
-              <span class="name">
-                <xsl:value-of select="$cm"/>
-              </span>
-              <xsl:text>: </xsl:text>
-            </xsl:when>
-            <xsl:otherwise>
-              <xsl:variable name="cv" select="normalize-space((Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]))"/>
-              <xsl:if test="$cv != ''">
-                <span class="name">
-                  <xsl:value-of select="$cv"/>
-                </span>
-                <xsl:text>: </xsl:text>
-              </xsl:if>
-            </xsl:otherwise>
-          </xsl:choose>
-          <xsl:call-template name="item-value">
+          <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
             <xsl:with-param name="vt" select="$vt"/>
           </xsl:call-template>
-          <xsl:if test="Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]">
+          <xsl:call-template name="observation-time">
+            <xsl:with-param name="n" select="."/>
+          </xsl:call-template>
+          <xsl:variable name="kids" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+          <xsl:if test="$kids">
             <xsl:call-template name="attached">
-              <xsl:with-param name="kids" select="(Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
+              <xsl:with-param name="kids" select="$kids"/>
               <xsl:with-param name="path" select="$path"/>
               <xsl:with-param name="depth" select="$depth"/>
             </xsl:call-template>
@@ -527,19 +548,19 @@
   <xsl:template name="item-at-path">
     <xsl:param name="n"/>
     <xsl:param name="rest"/>
-    <!-- items of $n before the document's first (a part's run starts at first-item) -->
+    <!-- items of $n before the document's first (a run of a report in parts) -->
     <xsl:param name="skipped" select="0"/>
     <xsl:choose>
       <xsl:when test="not($n)"/>
       <xsl:when test="$rest = ''">
         <xsl:for-each select="$n">
-          <xsl:call-template name="concept-name"/>
+          <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
         </xsl:for-each>
       </xsl:when>
       <xsl:otherwise>
         <xsl:variable name="head" select="substring-before(concat($rest, '.'), '.')"/>
         <xsl:call-template name="item-at-path">
-          <xsl:with-param name="n" select="($n/Content_Sequence_0040A730/Item[number($head) - $skipped] | $n[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item[number($head) - $skipped])"/>
+          <xsl:with-param name="n" select="($n/Content_Sequence_0040A730 | $n[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item[number($head) - $skipped]"/>
           <xsl:with-param name="rest" select="substring-after($rest, '.')"/>
         </xsl:call-template>
       </xsl:otherwise>
@@ -555,26 +576,34 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Children of a non-container item: concept modifiers inline, everything else nested below. -->
+  <!-- Children of a non-container item: concept modifiers inline beside it, everything else
+       (and whatever the modifiers have below them) nested below. -->
   <xsl:template name="attached">
     <xsl:param name="kids"/>
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
     <xsl:if test="$kids">
-      <xsl:variable name="mods" select="($kids/Relationship_Type_0040A010[normalize-space() = 'HAS CONCEPT MOD'] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item/*[contains(concat(name(), '$'), '_0040A010$')][normalize-space() = 'HAS CONCEPT MOD'])/.."/>
+      <xsl:variable name="mods" select="$kids[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = 'HAS CONCEPT MOD']"/>
       <xsl:for-each select="$mods">
         <xsl:call-template name="modifier">
           <xsl:with-param name="path" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
         </xsl:call-template>
       </xsl:for-each>
-      <xsl:if test="count($mods) != count($kids)">
+      <xsl:if test="count($mods) != count($kids) or ($mods/Content_Sequence_0040A730 | $mods[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item">
         <div class="children{substring(' flat', 1, 5 * ($depth &gt; 8))}">
+          <xsl:call-template name="modifier-children">
+            <xsl:with-param name="mods" select="$mods"/>
+            <xsl:with-param name="path" select="$path"/>
+            <xsl:with-param name="depth" select="$depth"/>
+          </xsl:call-template>
           <xsl:for-each select="$kids">
-            <xsl:if test="not($mods) or count(. | $mods) != count($mods)">
-              <xsl:call-template name="content-item">
+            <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
+            <xsl:if test="$krel != 'HAS CONCEPT MOD'">
+              <xsl:apply-templates select="." mode="ci">
                 <xsl:with-param name="path" select="concat($path, '.', position())"/>
                 <xsl:with-param name="depth" select="$depth + 1"/>
-              </xsl:call-template>
+                <xsl:with-param name="rel" select="$krel"/>
+              </xsl:apply-templates>
             </xsl:if>
           </xsl:for-each>
         </div>
@@ -588,39 +617,56 @@
     <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
     <span class="modifier" id="item-{$path}">
       <span class="name">
-        <xsl:call-template name="concept-name"/>
+        <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
       </span>
       <xsl:text>: </xsl:text>
-      <xsl:call-template name="item-value">
+      <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
         <xsl:with-param name="vt" select="$vt"/>
       </xsl:call-template>
-      <xsl:variable name="kids" select="(Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
-      <xsl:for-each select="$kids">
-        <xsl:call-template name="modifier">
-          <xsl:with-param name="path" select="concat($path, '.', position())"/>
-        </xsl:call-template>
-      </xsl:for-each>
     </span>
+  </xsl:template>
+
+  <!-- What lies below concept modifiers: items in their own right, each with its relationship. -->
+  <xsl:template name="modifier-children">
+    <xsl:param name="mods"/>
+    <xsl:param name="path"/>
+    <xsl:param name="depth"/>
+    <xsl:for-each select="$mods">
+      <xsl:variable name="mpath" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
+      <xsl:for-each select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item">
+        <xsl:apply-templates select="." mode="ci">
+          <xsl:with-param name="path" select="concat($mpath, '.', position())"/>
+          <xsl:with-param name="depth" select="$depth + 1"/>
+        </xsl:apply-templates>
+      </xsl:for-each>
+    </xsl:for-each>
   </xsl:template>
 
   <xsl:template name="container">
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
     <xsl:param name="rel"/>
-    <xsl:variable name="kids" select="(Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item)"/>
+    <xsl:variable name="id" select="."/>
+    <xsl:variable name="continuous" select="normalize-space(($id/Continuity_Of_Content_0040A050 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A050$')])) = 'CONTINUOUS'"/>
+    <xsl:variable name="kids" select="($id/Content_Sequence_0040A730 | $id[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+    <xsl:variable name="level" select="($depth + 2) * ($depth &lt;= 4) + 6 * ($depth &gt; 4)"/>
     <div class="container{substring(' flat', 1, 5 * ($depth &gt; 8))}" id="item-{$path}">
       <xsl:if test="$depth &gt; 0">
-        <xsl:element name="h{($depth + 2) * ($depth &lt;= 4) + 6 * ($depth &gt; 4)}">
-          <xsl:if test="$rel != '' and $rel != 'CONTAINS'">
-            <span class="rel">
-              <xsl:value-of select="translate($rel, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
-            </span>
-          </xsl:if>
-          <xsl:call-template name="concept-name"/>
+        <xsl:element name="h{$level}">
+          <xsl:call-template name="item-number">
+            <xsl:with-param name="path" select="$path"/>
+          </xsl:call-template>
+          <xsl:call-template name="relationship">
+            <xsl:with-param name="rel" select="$rel"/>
+          </xsl:call-template>
+          <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+          <xsl:call-template name="observation-time">
+            <xsl:with-param name="n" select="."/>
+          </xsl:call-template>
         </xsl:element>
       </xsl:if>
       <!-- modifiers and properties of the container itself -->
-      <xsl:variable name="mods" select="($kids/Relationship_Type_0040A010[normalize-space() = 'HAS CONCEPT MOD'] | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item/*[contains(concat(name(), '$'), '_0040A010$')][normalize-space() = 'HAS CONCEPT MOD'])/.."/>
+      <xsl:variable name="mods" select="$kids[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = 'HAS CONCEPT MOD']"/>
       <xsl:if test="$mods">
         <div class="modifiers">
           <xsl:for-each select="$mods">
@@ -629,117 +675,155 @@
             </xsl:call-template>
           </xsl:for-each>
         </div>
+        <xsl:call-template name="modifier-children">
+          <xsl:with-param name="mods" select="$mods"/>
+          <xsl:with-param name="path" select="$path"/>
+          <xsl:with-param name="depth" select="$depth"/>
+        </xsl:call-template>
       </xsl:if>
+      <!-- a CONTINUOUS container reads as prose when it is mostly text; one that only lists
+           measurements or codes stays a list, each value with its name -->
+      <xsl:variable name="prose" select="$continuous and 2 * count($kids[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'TEXT']) &gt;= count($kids[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) != 'HAS CONCEPT MOD'])"/>
       <xsl:choose>
-        <xsl:when test="normalize-space((Continuity_Of_Content_0040A050 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A050$')])) = 'CONTINUOUS'">
-          <!-- running text: TEXT items flow on as one paragraph; anything else stays a block -->
-          <div class="running">
-            <xsl:for-each select="$kids">
-              <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
-              <xsl:if test="$krel != 'HAS CONCEPT MOD' and not($depth = 0 and $krel = 'HAS OBS CONTEXT')">
-                <xsl:call-template name="running-item">
-                  <xsl:with-param name="path" select="concat($path, '.', position())"/>
-                  <xsl:with-param name="depth" select="$depth + 1"/>
-                  <xsl:with-param name="rel" select="$krel"/>
-                </xsl:call-template>
-              </xsl:if>
-            </xsl:for-each>
-          </div>
+        <xsl:when test="$prose">
+          <xsl:call-template name="narrative">
+            <xsl:with-param name="kids" select="$kids[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) != 'HAS CONCEPT MOD' and not($depth = 0 and normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = 'HAS OBS CONTEXT')]"/>
+            <xsl:with-param name="path" select="$path"/>
+            <xsl:with-param name="depth" select="$depth"/>
+          </xsl:call-template>
         </xsl:when>
-        <xsl:when test="$depth = 0">
-          <!-- the root: its observation context is in the header, irradiation events in tables -->
-          <xsl:variable name="events" select="$kids[(Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113819' or (Concept_Name_Code_Sequence_0040A043/Item[1]/Code_Value_00080100 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')]/Item[1]/*[contains(concat(name(), '$'), '_00080100$')]) = '113706']"/>
+        <xsl:otherwise>
+          <xsl:variable name="events" select="$kids[$depth = 0][(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '113819' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '113706']"/>
+          <!-- the image library of a measurement report goes last, folded -->
+          <xsl:variable name="libraries" select="$kids[$depth = 0][(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '111028']"/>
           <xsl:choose>
-            <xsl:when test="$report-part = 'frame' and not($events) and not($isKos)">
+            <xsl:when test="$depth = 0 and $report-part = 'frame' and not($events) and not($libraries) and not($isKos)">
               <xsl:comment>report-items</xsl:comment>
             </xsl:when>
             <xsl:otherwise>
-              <xsl:call-template name="root-items">
+              <xsl:call-template name="container-items">
                 <xsl:with-param name="kids" select="$kids"/>
+                <xsl:with-param name="path" select="$path"/>
+                <xsl:with-param name="depth" select="$depth"/>
                 <xsl:with-param name="events" select="$events"/>
+                <xsl:with-param name="libraries" select="$libraries"/>
               </xsl:call-template>
             </xsl:otherwise>
           </xsl:choose>
-        </xsl:when>
-        <xsl:when test="$mods">
-          <xsl:for-each select="$kids">
-            <xsl:if test="count(. | $mods) != count($mods)">
-              <xsl:call-template name="content-item">
-                <xsl:with-param name="path" select="concat($path, '.', position())"/>
+          <xsl:for-each select="$libraries">
+            <details class="library">
+              <summary>
+                <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+                <xsl:value-of select="concat(' (', count((Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item), ')')"/>
+              </summary>
+              <xsl:apply-templates select="." mode="ci">
+                <xsl:with-param name="path" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
                 <xsl:with-param name="depth" select="$depth + 1"/>
-              </xsl:call-template>
-            </xsl:if>
-          </xsl:for-each>
-        </xsl:when>
-        <xsl:otherwise>
-          <xsl:for-each select="$kids">
-            <xsl:call-template name="content-item">
-              <xsl:with-param name="path" select="concat($path, '.', position())"/>
-              <xsl:with-param name="depth" select="$depth + 1"/>
-            </xsl:call-template>
+              </xsl:apply-templates>
+            </details>
           </xsl:for-each>
         </xsl:otherwise>
       </xsl:choose>
     </div>
   </xsl:template>
 
-  <!-- The root container's own items in its order; the first of kids is the root's item
-       number $first. -->
-  <xsl:template name="root-items">
+  <!-- The items of a container in their order, as the container shows them (for the root:
+       those of a run when the report is made in parts). -->
+  <xsl:template name="container-items">
     <xsl:param name="kids"/>
+    <xsl:param name="path"/>
+    <xsl:param name="depth"/>
     <xsl:param name="events" select="/.."/>
-    <xsl:param name="first" select="1"/>
+    <xsl:param name="libraries" select="/.."/>
     <xsl:for-each select="$kids">
       <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
+      <xsl:variable name="kpath" select="concat($path, '.', position() + ($depth = 0) * ($first-item - 1))"/>
       <xsl:choose>
-        <xsl:when test="$krel = 'HAS CONCEPT MOD' or $krel = 'HAS OBS CONTEXT'"/>
-        <xsl:when test="$events and count(. | $events) = count($events)">
+        <xsl:when test="$krel = 'HAS CONCEPT MOD'"/>
+        <xsl:when test="$depth = 0 and $krel = 'HAS OBS CONTEXT'"/>
+        <xsl:when test="$libraries and count(. | $libraries) = count($libraries)"/>
+        <xsl:when test="$events and $depth = 0 and count(. | $events) = count($events)">
           <xsl:if test="generate-id() = generate-id($events[1])">
             <xsl:call-template name="event-tables">
               <xsl:with-param name="events" select="$events"/>
-              <xsl:with-param name="path" select="'1'"/>
-              <xsl:with-param name="depth" select="0"/>
+              <xsl:with-param name="path" select="$path"/>
+              <xsl:with-param name="depth" select="$depth"/>
             </xsl:call-template>
           </xsl:if>
         </xsl:when>
         <xsl:otherwise>
-          <xsl:call-template name="content-item">
-            <xsl:with-param name="path" select="concat('1.', $first + position() - 1)"/>
-            <xsl:with-param name="depth" select="1"/>
+          <xsl:apply-templates select="." mode="ci">
+            <xsl:with-param name="path" select="$kpath"/>
+            <xsl:with-param name="depth" select="$depth + 1"/>
             <xsl:with-param name="rel" select="$krel"/>
-          </xsl:call-template>
+          </xsl:apply-templates>
         </xsl:otherwise>
       </xsl:choose>
     </xsl:for-each>
   </xsl:template>
 
-  <!-- A child of a CONTINUOUS container: part of the running text. -->
-  <xsl:template name="running-item">
+  <!-- The children of a CONTINUOUS container read as one passage of prose: text as it stands,
+       codes by their meaning, numbers with their units, names and dates readable, each run
+       carrying its concept name as a tooltip. Items with children of their own, and nested
+       containers, stay blocks. The items one by one, with their names, are folded below (on
+       screen only: on paper the passage says it all). -->
+  <xsl:template name="narrative">
+    <xsl:param name="kids"/>
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
-    <xsl:param name="rel"/>
-    <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
-    <xsl:choose>
-      <xsl:when test="$vt = 'TEXT' and not((Content_Sequence_0040A730/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')]/Item))">
-        <span class="run" id="item-{$path}">
-          <span class="run-name">
-            <xsl:call-template name="concept-name"/>
-            <xsl:text>: </xsl:text>
+    <div class="prose">
+      <xsl:for-each select="$kids">
+        <xsl:variable name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
+        <xsl:variable name="kpath" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
+        <xsl:choose>
+          <xsl:when test="$vt = 'CONTAINER' or $vt = '' or (Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item">
+            <xsl:apply-templates select="." mode="ci">
+              <xsl:with-param name="path" select="$kpath"/>
+              <xsl:with-param name="depth" select="$depth + 1"/>
+            </xsl:apply-templates>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:variable name="name">
+              <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+            </xsl:variable>
+            <span class="run vt-{$vt}" id="item-{$kpath}" title="{$name}">
+              <xsl:choose>
+                <xsl:when test="$vt = 'TEXT'">
+                  <xsl:value-of select="(Text_Value_0040A160 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A160$')])"/>
+                </xsl:when>
+                <xsl:when test="$vt = 'CODE'">
+                  <xsl:for-each select="(Concept_Code_Sequence_0040A168 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                    <xsl:call-template name="code"><xsl:with-param name="item" select="."/>
+                      <xsl:with-param name="show-code" select="false()"/>
+                    </xsl:call-template>
+                  </xsl:for-each>
+                </xsl:when>
+                <xsl:otherwise>
+                  <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
+                    <xsl:with-param name="vt" select="$vt"/>
+                  </xsl:call-template>
+                </xsl:otherwise>
+              </xsl:choose>
+            </span>
+            <xsl:text> </xsl:text>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
+    </div>
+    <details class="prose-items">
+      <summary>Items of this passage</summary>
+      <xsl:for-each select="$kids">
+        <div class="item">
+          <span class="name">
+            <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
           </span>
-          <xsl:call-template name="item-value">
-            <xsl:with-param name="vt" select="$vt"/>
+          <xsl:text>: </xsl:text>
+          <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
+            <xsl:with-param name="vt" select="normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
           </xsl:call-template>
-        </span>
-        <xsl:text> </xsl:text>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:apply-templates select="." mode="ci">
-          <xsl:with-param name="path" select="$path"/>
-          <xsl:with-param name="depth" select="$depth"/>
-          <xsl:with-param name="rel" select="$rel"/>
-        </xsl:apply-templates>
-      </xsl:otherwise>
-    </xsl:choose>
+        </div>
+      </xsl:for-each>
+    </details>
   </xsl:template>
 
   <!-- ================================================================ values -->
@@ -802,10 +886,15 @@
         <xsl:when test="$vt = 'NUM'">
           <xsl:call-template name="num-value"/>
         </xsl:when>
-        <xsl:when test="$vt = 'IMAGE' or $vt = 'COMPOSITE' or $vt = 'WAVEFORM'">
-          <xsl:for-each select="(Referenced_SOP_Sequence_00081199/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item)">
-            <xsl:call-template name="reference"/>
-          </xsl:for-each>
+        <xsl:when test="$vt = 'DATE'">
+          <xsl:call-template name="format-date">
+            <xsl:with-param name="v" select="normalize-space((Date_0040A121 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A121$')]))"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:when test="$vt = 'TIME'">
+          <xsl:call-template name="format-time">
+            <xsl:with-param name="v" select="normalize-space((Time_0040A122 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A122$')]))"/>
+          </xsl:call-template>
         </xsl:when>
         <xsl:when test="$vt = 'DATETIME'">
           <xsl:call-template name="format-datetime">
@@ -822,15 +911,10 @@
             <xsl:value-of select="normalize-space((UID_0040A124 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A124$')]))"/>
           </span>
         </xsl:when>
-        <xsl:when test="$vt = 'DATE'">
-          <xsl:call-template name="format-date">
-            <xsl:with-param name="v" select="normalize-space((Date_0040A121 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A121$')]))"/>
-          </xsl:call-template>
-        </xsl:when>
-        <xsl:when test="$vt = 'TIME'">
-          <xsl:call-template name="format-time">
-            <xsl:with-param name="v" select="normalize-space((Time_0040A122 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A122$')]))"/>
-          </xsl:call-template>
+        <xsl:when test="$vt = 'IMAGE' or $vt = 'COMPOSITE' or $vt = 'WAVEFORM'">
+          <xsl:for-each select="(Referenced_SOP_Sequence_00081199/Item | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item)">
+            <xsl:call-template name="reference"/>
+          </xsl:for-each>
         </xsl:when>
         <xsl:when test="$vt = 'SCOORD' or $vt = 'SCOORD3D'">
           <xsl:call-template name="scoord">
@@ -1098,7 +1182,7 @@
         </xsl:choose>
       </xsl:for-each>
     </xsl:variable>
-    <div class="event-block">
+    <div class="event-block paper-block">
       <h3 class="event-caption">
         <xsl:value-of select="$caption"/>
         <xsl:text> (</xsl:text>
@@ -1207,6 +1291,8 @@
       </xsl:for-each>
       <xsl:variable name="refs" select="$kids[contains('|IMAGE|COMPOSITE|WAVEFORM|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|'))]"/>
       <xsl:variable name="frames" select="($refs/Referenced_SOP_Sequence_00081199/Item/Referenced_Frame_Number_00081160 | $refs[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081160$')])[normalize-space(.) != '']"/>
+      <!-- a presentation state kept with an object is referenced inside that object's reference -->
+      <xsl:variable name="states" select="((((($refs/Referenced_SOP_Sequence_00081199 | $refs[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Sequence_00081199 | (($refs/Referenced_SOP_Sequence_00081199 | $refs[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Instance_UID_00081155 | (((($refs/Referenced_SOP_Sequence_00081199 | $refs[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Sequence_00081199 | (($refs/Referenced_SOP_Sequence_00081199 | $refs[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081155$')])"/>
       <xsl:if test="$refs">
         <div class="table-wrap">
           <table class="kos">
@@ -1215,6 +1301,7 @@
                 <th>#</th>
                 <th>Object</th>
                 <xsl:if test="$frames"><th>Frames</th></xsl:if>
+                <xsl:if test="$states"><th>Presentation state</th></xsl:if>
                 <th>Series</th>
                 <th>SOP instance UID</th>
               </tr>
@@ -1236,6 +1323,17 @@
                   <xsl:if test="$frames">
                     <td>
                       <xsl:value-of select="translate(normalize-space(($ref/Referenced_Frame_Number_00081160 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081160$')])), '\|', ',,')"/>
+                    </td>
+                  </xsl:if>
+                  <xsl:if test="$states">
+                    <td>
+                      <xsl:for-each select="($ref/Referenced_SOP_Sequence_00081199 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item">
+                        <xsl:call-template name="sop-class-name">
+                          <xsl:with-param name="uid" select="normalize-space((Referenced_SOP_Class_UID_00081150 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081150$')]))"/>
+                        </xsl:call-template>
+                        <xsl:text> </xsl:text>
+                        <span class="uid"><xsl:value-of select="normalize-space((Referenced_SOP_Instance_UID_00081155 | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081155$')]))"/></span>
+                      </xsl:for-each>
                     </td>
                   </xsl:if>
                   <td class="num">
@@ -1393,9 +1491,76 @@
   </xsl:template>
 
   <!-- Person names: components separated by "^" shown with spaces, several values by commas. -->
+  <!-- Person names: each value as "Prefix Given Middle Family, Suffix" with the family name in
+       bold, its ideographic and phonetic forms after it in brackets; values separated by "; ".
+       plain: text only (titles, page headers). -->
   <xsl:template name="person-name">
     <xsl:param name="v"/>
-    <xsl:value-of select="normalize-space(translate(string($v), '^\', ' ,'))"/>
+    <xsl:param name="plain" select="false()"/>
+    <xsl:variable name="all" select="normalize-space(string($v))"/>
+    <xsl:call-template name="person-name-value">
+      <xsl:with-param name="v" select="substring-before(concat($all, '\'), '\')"/>
+      <xsl:with-param name="plain" select="$plain"/>
+    </xsl:call-template>
+    <xsl:if test="contains($all, '\') and normalize-space(substring-after($all, '\')) != ''">
+      <xsl:text>; </xsl:text>
+      <xsl:call-template name="person-name">
+        <xsl:with-param name="v" select="substring-after($all, '\')"/>
+        <xsl:with-param name="plain" select="$plain"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="person-name-value">
+    <xsl:param name="v"/>
+    <xsl:param name="plain"/>
+    <xsl:variable name="alphabetic" select="substring-before(concat($v, '='), '=')"/>
+    <xsl:variable name="others" select="substring-after($v, '=')"/>
+    <!-- ideographic and phonetic groups keep their own order (family name first) -->
+    <xsl:variable name="ideographic" select="normalize-space(translate(substring-before(concat($others, '='), '='), '^', ' '))"/>
+    <xsl:variable name="phonetic" select="normalize-space(translate(substring-after($others, '='), '^=', '  '))"/>
+    <xsl:variable name="alternatives" select="concat($ideographic, substring(', ', 1, 2 * ($ideographic != '' and $phonetic != '')), $phonetic)"/>
+    <xsl:variable name="hasAlphabetic" select="normalize-space(translate($alphabetic, '^', ' ')) != ''"/>
+    <xsl:if test="$hasAlphabetic">
+      <xsl:call-template name="person-name-group">
+        <xsl:with-param name="v" select="$alphabetic"/>
+        <xsl:with-param name="plain" select="$plain"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$alternatives != ''">
+      <xsl:choose>
+        <xsl:when test="$hasAlphabetic"><xsl:value-of select="concat(' (', $alternatives, ')')"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$alternatives"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- family^given^middle^prefix^suffix -->
+  <xsl:template name="person-name-group">
+    <xsl:param name="v"/>
+    <xsl:param name="plain"/>
+    <xsl:variable name="family" select="normalize-space(substring-before(concat($v, '^'), '^'))"/>
+    <xsl:variable name="r1" select="substring-after($v, '^')"/>
+    <xsl:variable name="given" select="normalize-space(substring-before(concat($r1, '^'), '^'))"/>
+    <xsl:variable name="r2" select="substring-after($r1, '^')"/>
+    <xsl:variable name="middle" select="normalize-space(substring-before(concat($r2, '^'), '^'))"/>
+    <xsl:variable name="r3" select="substring-after($r2, '^')"/>
+    <xsl:variable name="prefix" select="normalize-space(substring-before(concat($r3, '^'), '^'))"/>
+    <xsl:variable name="suffix" select="normalize-space(translate(substring-after($r3, '^'), '^', ' '))"/>
+    <xsl:variable name="front" select="normalize-space(concat($prefix, ' ', $given, ' ', $middle))"/>
+    <xsl:value-of select="$front"/>
+    <xsl:if test="$front != '' and $family != ''">
+      <xsl:text> </xsl:text>
+    </xsl:if>
+    <xsl:if test="$family != ''">
+      <xsl:choose>
+        <xsl:when test="$plain"><xsl:value-of select="$family"/></xsl:when>
+        <xsl:otherwise><b class="family"><xsl:value-of select="$family"/></b></xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+    <xsl:if test="$suffix != ''">
+      <xsl:value-of select="concat(', ', $suffix)"/>
+    </xsl:if>
   </xsl:template>
 
   <xsl:template name="format-date">
@@ -1408,19 +1573,29 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- HHMMSS.FFFFFF as HH:MM:SS.FFF: the fraction without its trailing zeros, none when zero. -->
   <xsl:template name="format-time">
     <xsl:param name="v"/>
+    <xsl:variable name="clock" select="substring-before(concat($v, '.'), '.')"/>
     <xsl:choose>
-      <xsl:when test="contains($v, ':')"><xsl:value-of select="$v"/></xsl:when>
-      <xsl:when test="string-length($v) &gt;= 4 and translate(substring($v, 1, 4), '0123456789', '') = ''">
-        <xsl:value-of select="concat(substring($v, 1, 2), ':', substring($v, 3, 2))"/>
-        <xsl:if test="string-length($v) &gt;= 6">
-          <xsl:value-of select="concat(':', substring($v, 5, 2))"/>
+      <xsl:when test="contains($clock, ':')"><xsl:value-of select="$clock"/></xsl:when>
+      <xsl:when test="string-length($clock) &gt;= 4 and translate(substring($clock, 1, 4), '0123456789', '') = ''">
+        <xsl:value-of select="concat(substring($clock, 1, 2), ':', substring($clock, 3, 2))"/>
+        <xsl:if test="string-length($clock) &gt;= 6">
+          <xsl:value-of select="concat(':', substring($clock, 5, 2))"/>
         </xsl:if>
-        <xsl:value-of select="substring($v, 7)"/>
+        <xsl:value-of select="substring($clock, 7)"/>
       </xsl:when>
-      <xsl:otherwise><xsl:value-of select="$v"/></xsl:otherwise>
+      <xsl:otherwise><xsl:value-of select="$clock"/></xsl:otherwise>
     </xsl:choose>
+    <xsl:variable name="fraction">
+      <xsl:call-template name="strip-zeros">
+        <xsl:with-param name="v" select="substring-after($v, '.')"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:if test="$fraction != ''">
+      <xsl:value-of select="concat('.', $fraction)"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- YYYYMMDDHHMMSS.FFFFFF&ZZXX as YYYY-MM-DD HH:MM:SS.FFFFFF &ZZXX -->
@@ -1482,50 +1657,413 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- What the print path repeats at the top of every page. -->
+  <xsl:template name="page-header-meta">
+    <xsl:param name="title"/>
+    <xsl:variable name="pn">
+      <xsl:call-template name="person-name">
+        <xsl:with-param name="v" select="($root/Patients_Name_00100010 | $root[$generic]/*[contains(concat(name(), '$'), '_00100010$')])"/>
+        <xsl:with-param name="plain" select="true()"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="birth">
+      <xsl:call-template name="format-date">
+        <xsl:with-param name="v" select="normalize-space(($root/Patients_Birth_Date_00100030 | $root[$generic]/*[contains(concat(name(), '$'), '_00100030$')]))"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <!-- the content date, else the study date -->
+    <xsl:variable name="contentDate" select="normalize-space(($root/Content_Date_00080023 | $root[$generic]/*[contains(concat(name(), '$'), '_00080023$')]))"/>
+    <xsl:variable name="date">
+      <xsl:call-template name="format-date">
+        <xsl:with-param name="v" select="concat($contentDate, substring(normalize-space(($root/Study_Date_00080020 | $root[$generic]/*[contains(concat(name(), '$'), '_00080020$')])), 1 div ($contentDate = '')))"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <meta name="tarvex-patient-name" content="{$pn}"/>
+    <meta name="tarvex-patient-id" content="{normalize-space(($root/Patient_ID_00100020 | $root[$generic]/*[contains(concat(name(), '$'), '_00100020$')]))}"/>
+    <meta name="tarvex-birth-date" content="{$birth}"/>
+    <meta name="tarvex-document-title" content="{$title}"/>
+    <meta name="tarvex-document-date" content="{$date}"/>
+  </xsl:template>
+
+  <!-- Documents this one replaces (Predecessor) and copies of it (Identical), by instance. -->
+  <xsl:template name="related-documents">
+    <xsl:variable name="pStudies" select="($root/Predecessor_Documents_Sequence_0040A360 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A360$')])/Item"/>
+    <xsl:variable name="pSeries" select="($pStudies/Referenced_Series_Sequence_00081115 | $pStudies[$generic]/*[contains(concat(name(), '$'), '_00081115$')])/Item"/>
+    <xsl:variable name="predecessors" select="($pSeries/Referenced_SOP_Sequence_00081199 | $pSeries[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item"/>
+    <xsl:variable name="iStudies" select="($root/Identical_Documents_Sequence_0040A525 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A525$')])/Item"/>
+    <xsl:variable name="iSeries" select="($iStudies/Referenced_Series_Sequence_00081115 | $iStudies[$generic]/*[contains(concat(name(), '$'), '_00081115$')])/Item"/>
+    <xsl:variable name="identical" select="($iSeries/Referenced_SOP_Sequence_00081199 | $iSeries[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item"/>
+    <xsl:if test="$predecessors or $identical">
+      <div class="related-documents">
+        <xsl:if test="$predecessors">
+          <h3>Replaces</h3>
+          <ul>
+            <xsl:for-each select="$predecessors">
+              <li><xsl:call-template name="reference"/></li>
+            </xsl:for-each>
+          </ul>
+        </xsl:if>
+        <xsl:if test="$identical">
+          <h3>Identical documents</h3>
+          <ul>
+            <xsl:for-each select="$identical">
+              <li><xsl:call-template name="reference"/></li>
+            </xsl:for-each>
+          </ul>
+        </xsl:if>
+      </div>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- When the item's observation was made, where the item says so itself. -->
+  <xsl:template name="observation-time">
+    <xsl:param name="n"/>
+    <xsl:variable name="when" select="normalize-space(($n/Observation_DateTime_0040A032 | $n[$generic]/*[contains(concat(name(), '$'), '_0040A032$')]))"/>
+    <xsl:if test="$when != ''">
+      <span class="observed">
+        <xsl:text> observed </xsl:text>
+        <xsl:call-template name="format-datetime">
+          <xsl:with-param name="v" select="$when"/>
+        </xsl:call-template>
+      </span>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="item-number">
+    <xsl:param name="path"/>
+    <span class="item-no"><xsl:value-of select="$path"/></span>
+  </xsl:template>
+
+  <!-- ================================================================ problems -->
+  <!-- What an independent validator would warn about: Type 1 attributes of the SR modules
+       missing or empty, relationships the IOD does not allow, NUM items without a value.
+       Folded: it is for whoever checks the file, not for the clinical reader. -->
+  <xsl:template name="problems">
+    <xsl:variable name="attributes">
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080016'"/><xsl:with-param name="label" select="'SOP Class UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080018'"/><xsl:with-param name="label" select="'SOP Instance UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0020000D'"/><xsl:with-param name="label" select="'Study Instance UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0020000E'"/><xsl:with-param name="label" select="'Series Instance UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080060'"/><xsl:with-param name="label" select="'Modality'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00200011'"/><xsl:with-param name="label" select="'Series Number'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00200013'"/><xsl:with-param name="label" select="'Instance Number'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080023'"/><xsl:with-param name="label" select="'Content Date'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080033'"/><xsl:with-param name="label" select="'Content Time'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A040'"/><xsl:with-param name="label" select="'Value Type'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A043'"/><xsl:with-param name="label" select="'Concept Name Code Sequence'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A050'"/><xsl:with-param name="label" select="'Continuity Of Content'"/></xsl:call-template>
+      <xsl:if test="not($isKos)">
+        <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A491'"/><xsl:with-param name="label" select="'Completion Flag'"/></xsl:call-template>
+        <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A493'"/><xsl:with-param name="label" select="'Verification Flag'"/></xsl:call-template>
+        <xsl:if test="normalize-space(($root/Verification_Flag_0040A493 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A493$')])) = 'VERIFIED' and not(($root/Verifying_Observer_Sequence_0040A073 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A073$')])/Item)">
+          <li>The document is VERIFIED but names no verifying observer (Verifying Observer Sequence (0040,A073)).</li>
+        </xsl:if>
+      </xsl:if>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="$report-part = 'frame'">
+        <!-- the content items' problems come from the parts -->
+        <xsl:if test="string($attributes) = ''">
+          <xsl:comment>report-section</xsl:comment>
+        </xsl:if>
+        <details class="problems">
+          <summary>Problems</summary>
+          <ul>
+            <xsl:copy-of select="$attributes"/>
+            <xsl:call-template name="item-problems">
+              <xsl:with-param name="items" select="/.."/>
+              <xsl:with-param name="slots" select="true()"/>
+            </xsl:call-template>
+          </ul>
+        </details>
+        <xsl:if test="string($attributes) = ''">
+          <xsl:comment>report-section-end</xsl:comment>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="lines">
+          <!-- content items: the items of every Content Sequence -->
+          <xsl:call-template name="item-problems">
+            <xsl:with-param name="items" select="$root/descendant::Item[contains(concat(name(..), '$'), '_0040A730$')]"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="string($attributes) != '' or string($lines) != ''">
+          <details class="problems">
+            <summary>Problems</summary>
+            <ul>
+              <xsl:copy-of select="$attributes"/>
+              <xsl:copy-of select="$lines"/>
+            </ul>
+          </details>
+        </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The problems of items, one line each, grouped by kind; with slots, each kind after a
+       "report-slot:problems-N" comment. -->
+  <xsl:template name="item-problems">
+    <xsl:param name="items"/>
+    <xsl:param name="slots" select="false()"/>
+    <xsl:variable name="noValue" select="$items[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'NUM'][not((Measured_Value_Sequence_0040A300 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A300$')])/Item) and not((Numeric_Value_Qualifier_Code_Sequence_0040A301 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A301$')])/Item)]"/>
+    <xsl:variable name="noRelationship" select="$items[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = '']"/>
+    <xsl:variable name="noValueType" select="$items[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = '' and normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])) = '']"/>
+    <xsl:variable name="noConceptName" select="$items[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) != '' and normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) != 'CONTAINER'][not((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)]"/>
+    <xsl:variable name="containsFromValue" select="$items[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = 'CONTAINS'][normalize-space(((../..)/Value_Type_0040A040 | (../..)[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) != 'CONTAINER']"/>
+    <xsl:variable name="badModifier" select="$items[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = 'HAS CONCEPT MOD'][not(contains('|TEXT|CODE||', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|')))]"/>
+    <xsl:variable name="badSelection" select="$items[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = 'SELECTED FROM'][not(contains('|SCOORD|SCOORD3D|TCOORD|', concat('|', normalize-space(((../..)/Value_Type_0040A040 | (../..)[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|')))]"/>
+    <!-- Basic Text SR holds no numbers or coordinates; Basic Text and Enhanced SR no references
+         by item -->
+    <xsl:variable name="basic" select="$sopClass = '1.2.840.10008.5.1.4.1.1.88.11'"/>
+    <xsl:variable name="notInBasic" select="$items[$basic][contains('|NUM|SCOORD|SCOORD3D|TCOORD|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|'))]"/>
+    <xsl:variable name="byReference" select="$items[$basic or $sopClass = '1.2.840.10008.5.1.4.1.1.88.22'][normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])) != '']"/>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-1</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$noValue">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'NUM without a measured value'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-2</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$noRelationship">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Relationship Type (0040,A010)'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-3</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$noValueType">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Value Type (0040,A040)'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-4</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$noConceptName">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Concept Name Code Sequence (0040,A043)'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-5</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$containsFromValue">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'CONTAINS from an item that is not a CONTAINER'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-6</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$badModifier">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('HAS CONCEPT MOD with a ', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), ' target (only TEXT or CODE may modify a concept)')"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-7</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$badSelection">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'SELECTED FROM below an item that is not SCOORD, SCOORD3D or TCOORD'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-8</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$notInBasic">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('value type ', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), ' is not allowed in a Basic Text SR')"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-9</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$byReference">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'a reference by item is not allowed in this kind of SR document'"/></xsl:call-template>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template name="missing-type1">
+    <xsl:param name="tag"/>
+    <xsl:param name="label"/>
+    <xsl:variable name="e" select="$root/*[substring(name(), string-length(name()) - 7) = $tag]"/>
+    <xsl:if test="normalize-space($e) = '' and not($e/Item)">
+      <li>
+        <xsl:value-of select="concat('Type 1 attribute ', $label, ' (', substring($tag, 1, 4), ',', substring($tag, 5, 4), ') is missing or empty.')"/>
+      </li>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- One problem of the current content item, with a link to it. -->
+  <xsl:template name="item-problem">
+    <xsl:param name="text"/>
+    <xsl:variable name="path">
+      <xsl:text>1</xsl:text>
+      <xsl:for-each select="ancestor-or-self::Item[contains(concat(name(..), '$'), '_0040A730$')]">
+        <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1 + ($first-item - 1) * (count(../.. | $root) = 1))"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <li>
+      <a href="#item-{$path}">
+        <xsl:text>Item </xsl:text>
+        <xsl:value-of select="$path"/>
+      </a>
+      <xsl:variable name="name">
+        <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="$name != ''">
+        <xsl:value-of select="concat(' (', $name, ')')"/>
+      </xsl:if>
+      <xsl:value-of select="concat(': ', $text)"/>
+    </li>
+  </xsl:template>
+
+  <!-- ================================================================ measurement table -->
+  <!-- Measurement groups (TID 1500 and reports built like it) as one table above the full tree:
+       per group its tracking identifier, finding and finding site, then one row per measurement
+       with its value, derivation, method and the image it was made on. -->
+  <xsl:template name="measurement-table">
+    <xsl:choose>
+      <xsl:when test="$report-part = 'frame'">
+        <xsl:comment>report-section</xsl:comment>
+        <xsl:call-template name="measurement-frame">
+          <xsl:with-param name="slot" select="true()"/>
+        </xsl:call-template>
+        <xsl:comment>report-section-end</xsl:comment>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:if test="$measurement-groups">
+          <xsl:call-template name="measurement-frame"/>
+        </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Measurement groups: CONTAINERs "Measurement Group" (125007) at content levels 1 to 3 -->
+  <xsl:variable name="measurement-level1" select="($root/Content_Sequence_0040A730 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+  <xsl:variable name="measurement-level2" select="($measurement-level1/Content_Sequence_0040A730 | $measurement-level1[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+  <xsl:variable name="measurement-level3" select="($measurement-level2/Content_Sequence_0040A730 | $measurement-level2[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+  <xsl:variable name="measurement-groups" select="($measurement-level1 | $measurement-level2 | $measurement-level3)[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '125007'][normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'CONTAINER']"/>
+
+  <!-- The table around its rows; with slot, a "report-slot:measurements" comment instead. -->
+  <xsl:template name="measurement-frame">
+    <xsl:param name="slot" select="false()"/>
+    <div class="measurement-summary paper-block">
+      <h2>Measurements</h2>
+      <div class="table-wrap">
+        <table class="measurements">
+          <thead>
+            <tr>
+              <th>Group</th>
+              <th>Tracking identifier</th>
+              <th>Finding</th>
+              <th>Finding site</th>
+              <th>Measurement</th>
+              <th>Value</th>
+              <th>Derivation</th>
+              <th>Method</th>
+              <th>Image</th>
+            </tr>
+          </thead>
+          <tbody>
+          <xsl:choose>
+            <xsl:when test="$slot">
+              <xsl:comment>report-slot:measurements</xsl:comment>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="measurement-rows"/>
+            </xsl:otherwise>
+          </xsl:choose>
+          </tbody>
+        </table>
+      </div>
+    </div>
+  </xsl:template>
+
+  <!-- One row per measurement of every measurement group of the document (levels 1 to 3). -->
+  <xsl:template name="measurement-rows">
+    <xsl:for-each select="$measurement-groups">
+      <xsl:variable name="group" select="."/>
+      <xsl:variable name="kids" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+      <xsl:variable name="nums" select="$kids[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'NUM']"/>
+      <xsl:variable name="groupPath">
+        <xsl:text>1</xsl:text>
+        <xsl:for-each select="ancestor-or-self::Item[contains(concat(name(..), '$'), '_0040A730$')]">
+          <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1 + ($first-item - 1) * (count(../.. | $root) = 1))"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="groupImage" select="$kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121112']"/>
+      <xsl:for-each select="$nums | $group[not($nums)]">
+        <tr>
+          <xsl:choose>
+            <xsl:when test="position() = 1">
+              <td class="num"><a href="#item-{$groupPath}"><xsl:value-of select="$groupPath"/></a></td>
+              <td><xsl:value-of select="normalize-space((($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '112039'])/Text_Value_0040A160 | ($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '112039'])[$generic]/*[contains(concat(name(), '$'), '_0040A160$')]))"/></td>
+              <td>
+                <xsl:for-each select="(($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121071'])/Concept_Code_Sequence_0040A168 | ($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121071'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                  <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                </xsl:for-each>
+              </td>
+              <td>
+                <xsl:for-each select="$kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '363698007' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C0E3']">
+                  <xsl:for-each select="(Concept_Code_Sequence_0040A168 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                    <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                  </xsl:for-each>
+                  <xsl:for-each select="(((Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Concept_Code_Sequence_0040A168 | ((Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                    <xsl:text>, </xsl:text>
+                    <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                  </xsl:for-each>
+                </xsl:for-each>
+              </td>
+            </xsl:when>
+            <xsl:otherwise><td/><td/><td/><td/></xsl:otherwise>
+          </xsl:choose>
+          <xsl:choose>
+            <xsl:when test="not($nums)"><td/><td class="muted">no measurements</td><td/><td/><td/></xsl:when>
+            <xsl:otherwise>
+              <xsl:variable name="mods" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+              <td>
+                <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+              </td>
+              <td class="cell-NUM">
+                <xsl:call-template name="num-value"><xsl:with-param name="n" select="."/></xsl:call-template>
+              </td>
+              <td>
+                <xsl:for-each select="(($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121401'])/Concept_Code_Sequence_0040A168 | ($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121401'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                  <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                </xsl:for-each>
+              </td>
+              <td>
+                <xsl:for-each select="(($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '370129005' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C036'])/Concept_Code_Sequence_0040A168 | ($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '370129005' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C036'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                  <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                </xsl:for-each>
+              </td>
+              <td>
+                <!-- the image the region was drawn on, else the group's source image -->
+                <xsl:variable name="regions" select="$mods[contains('|SCOORD|SCOORD3D|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|'))]"/>
+                <xsl:variable name="images" select="((((($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Referenced_SOP_Sequence_00081199 | (($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Instance_UID_00081155 | (((($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Referenced_SOP_Sequence_00081199 | (($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081155$')]) | ((($groupImage/Referenced_SOP_Sequence_00081199 | $groupImage[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Instance_UID_00081155 | (($groupImage/Referenced_SOP_Sequence_00081199 | $groupImage[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081155$')])"/>
+                <xsl:for-each select="$images[1]">
+                  <span class="uid"><xsl:value-of select="normalize-space(.)"/></span>
+                </xsl:for-each>
+              </td>
+            </xsl:otherwise>
+          </xsl:choose>
+        </tr>
+      </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
   <!-- ================================================================ SOP classes -->
   <!-- Names of the storage SOP classes under 1.2.840.10008.5.1.4.1.1., one "suffix=name|" a line
-       (line breaks in an attribute read as spaces: each suffix follows a space), the classes
-       reports refer to most first: the search ends sooner -->
+       (line breaks in an attribute read as spaces: each suffix follows a space) -->
   <xsl:variable name="sop-class-names" select="'
-                 2=CT Image|
-                 2.1=Enhanced CT Image|
-                 4=MR Image|
-                 4.1=Enhanced MR Image|
-                 7=Secondary Capture Image|
-                 6.1=Ultrasound Image|
                  1=Computed Radiography Image|
                  1.1=Digital X-Ray Image (for presentation)|
-                 1.2=Digital Mammography Image (for presentation)|
-                 20=Nuclear Medicine Image|
-                 128=Positron Emission Tomography Image|
-                 12.1=X-Ray Angiographic Image|
-                 12.2=X-Ray Radiofluoroscopic Image|
-                 481.1=RT Image|
-                 481.2=RT Dose|
-                 481.3=RT Structure Set|
-                 481.5=RT Plan|
-                 88.11=Basic Text SR|
-                 88.22=Enhanced SR|
-                 88.33=Comprehensive SR|
-                 88.34=Comprehensive 3D SR|
-                 88.59=Key Object Selection Document|
-                 88.67=X-Ray Radiation Dose SR|
-                 11.1=Grayscale Softcopy Presentation State|
-                 104.1=Encapsulated PDF|
-                 66.4=Segmentation|
-                 30=Parametric Map|
-                 77.1.1=VL Endoscopic Image|
-                 77.1.2=VL Microscopic Image|
-                 77.1.4=VL Photographic Image|
-                 6.2=Enhanced US Volume|
-                 3.1=Ultrasound Multi-frame Image|
-                 13.1.3=Breast Tomosynthesis Image|
-                 1.2.1=Digital Mammography Image (for processing)|
                  1.1.1=Digital X-Ray Image (for processing)|
+                 1.2=Digital Mammography Image (for presentation)|
+                 1.2.1=Digital Mammography Image (for processing)|
                  1.3=Digital Intra-Oral X-Ray Image (for presentation)|
+                 2=CT Image|
+                 2.1=Enhanced CT Image|
                  2.2=Legacy Converted Enhanced CT Image|
+                 3.1=Ultrasound Multi-frame Image|
+                 4=MR Image|
+                 4.1=Enhanced MR Image|
                  4.2=MR Spectroscopy|
                  4.3=Enhanced MR Color Image|
+                 6.1=Ultrasound Image|
+                 6.2=Enhanced US Volume|
+                 7=Secondary Capture Image|
                  7.1=Multi-frame Single Bit Secondary Capture Image|
                  7.2=Multi-frame Grayscale Byte Secondary Capture Image|
                  7.3=Multi-frame Grayscale Word Secondary Capture Image|
@@ -1536,29 +2074,45 @@
                  9.2.1=Hemodynamic Waveform|
                  9.3.1=Cardiac Electrophysiology Waveform|
                  9.4.1=Basic Voice Audio Waveform|
+                 11.1=Grayscale Softcopy Presentation State|
                  11.2=Color Softcopy Presentation State|
                  11.3=Pseudo-Color Softcopy Presentation State|
                  11.4=Blending Softcopy Presentation State|
+                 12.1=X-Ray Angiographic Image|
                  12.1.1=Enhanced XA Image|
+                 12.2=X-Ray Radiofluoroscopic Image|
                  12.2.1=Enhanced XRF Image|
                  13.1.1=X-Ray 3D Angiographic Image|
+                 13.1.3=Breast Tomosynthesis Image|
+                 20=Nuclear Medicine Image|
+                 30=Parametric Map|
                  66=Raw Data|
                  66.1=Spatial Registration|
                  66.2=Spatial Fiducials|
                  66.3=Deformable Spatial Registration|
+                 66.4=Segmentation|
                  66.5=Surface Segmentation|
                  67=Real World Value Mapping|
+                 77.1.1=VL Endoscopic Image|
                  77.1.1.1=Video Endoscopic Image|
+                 77.1.2=VL Microscopic Image|
+                 77.1.4=VL Photographic Image|
                  77.1.5.1=Ophthalmic Photography 8 Bit Image|
                  77.1.6=VL Whole Slide Microscopy Image|
                  88.1=Text SR (trial)|
                  88.2=Audio SR (trial)|
                  88.3=Detail SR (trial)|
                  88.4=Comprehensive SR (trial)|
+                 88.11=Basic Text SR|
+                 88.22=Enhanced SR|
+                 88.33=Comprehensive SR|
+                 88.34=Comprehensive 3D SR|
                  88.35=Extensible SR|
                  88.40=Procedure Log|
                  88.50=Mammography CAD SR|
+                 88.59=Key Object Selection Document|
                  88.65=Chest CAD SR|
+                 88.67=X-Ray Radiation Dose SR|
                  88.68=Radiopharmaceutical Radiation Dose SR|
                  88.69=Colon CAD SR|
                  88.70=Implantation Plan SR|
@@ -1568,10 +2122,16 @@
                  88.74=Planned Imaging Agent Administration SR|
                  88.75=Performed Imaging Agent Administration SR|
                  88.76=Enhanced X-Ray Radiation Dose SR|
+                 104.1=Encapsulated PDF|
                  104.2=Encapsulated CDA|
                  104.3=Encapsulated STL|
+                 128=Positron Emission Tomography Image|
                  130=Enhanced PET Image|
+                 481.1=RT Image|
+                 481.2=RT Dose|
+                 481.3=RT Structure Set|
                  481.4=RT Beams Treatment Record|
+                 481.5=RT Plan|
                  481.8=RT Ion Plan|
                  '"/>
 
@@ -1682,24 +2242,49 @@ table.events thead th:first-child { background: var(--soft); }
 .series-legend { margin-top: .5em; font-size: .9em; }
 .series-legend dd .uid { font-size: .9em; }
 .footer { margin-top: 1em; padding-top: .4em; border-top: 1px solid var(--line); color: var(--muted); font-size: .8em; }
-@page wide { size: landscape; }
-@media print {
-  .table-wrap.wide { page: wide; }
-  @page { margin: 14mm 12mm; }
-  body { background: #fff; font-size: 10pt; }
-  .report { max-width: none; margin: 0; padding: 0; box-shadow: none; }
-  .table-wrap { overflow: visible; }
-  table { page-break-inside: auto; width: 100%; }
-  table.events { font-size: 7pt; table-layout: auto; }
-  table.events th, table.events td { padding: 1px 3px; }
-  table.events td.cell-NUM { white-space: normal; }
-  tr, .item, .modifier { page-break-inside: avoid; }
-  thead { display: table-header-group; }
-  h1, h2, h3, h4, h5, h6 { page-break-after: avoid; }
-  details.attributes:not([open]), details.event-details:not([open]) { display: none; }
-  a { color: inherit; text-decoration: none; }
-  .uid, .coords, td { overflow-wrap: anywhere; }
-}
+.item-no { color: var(--muted); font-size: .7em; font-weight: 400; margin-right: .45em;
+  font-variant-numeric: tabular-nums; letter-spacing: 0; text-transform: none; }
+.observed { color: var(--muted); font-size: .85em; font-weight: 400; }
+.number, .unit { white-space: nowrap; }
+b.family { font-weight: 700; }
+.prose { margin: .2em 0 .3em; max-width: 52em; }
+details.prose-items { margin: 0 0 .6em; font-size: .9em; }
+details.prose-items > summary { font-weight: 400; color: var(--muted); }
+.related-documents { margin-top: .7em; }
+.related-documents ul { margin: 0; padding-left: 1.2em; }
+details.problems ul { margin: .2em 0; padding-left: 1.2em; }
+.measurement-summary h2 { margin-top: .6em; }
+table.measurements { font-size: .85em; }
+table.measurements td.cell-NUM { text-align: right; }
+.column-group-note { color: var(--muted); font-size: .85em; margin: .6em 0 .1em; }
+/* On paper (the print path lays the page out with class "paper"): nothing below 8 pt, numbers
+   never broken, headers wrap between words, tables as wide as the page allows. */
+html.paper body { background: #fff; font-size: 10pt; }
+html.paper .report { max-width: none; margin: 0; padding: 0; box-shadow: none; }
+html.paper .table-wrap { overflow: visible; }
+html.paper table { width: 100%; page-break-inside: auto; }
+html.paper table.events, html.paper table.measurements, html.paper table.kos,
+html.paper table.attrs, html.paper table.events th { font-size: 8.5pt; }
+html.paper table.events th, html.paper table.events td { padding: 1px 3px; }
+html.paper table.events th { min-width: 0; }
+html.paper th { overflow-wrap: normal; word-break: normal; hyphens: manual; }
+html.paper td { overflow-wrap: break-word; }
+/* several values of one number wrap between values */
+html.paper .item .number { white-space: normal; }
+/* a long word (a UID, an XML fragment) breaks rather than make the browser shrink the page */
+html.paper .item, html.paper .text, html.paper .prose, html.paper dd, html.paper li,
+html.paper summary, html.paper h2, html.paper h3, html.paper h4, html.paper h5,
+html.paper h6 { overflow-wrap: anywhere; }
+html.paper .rel, html.paper .code, html.paper .muted, html.paper .uid, html.paper .coords,
+html.paper .th-unit, html.paper .item-no, html.paper .badge, html.paper .observed,
+html.paper .doc-header h3, html.paper .footer, html.paper .run-name,
+html.paper .column-group-note, html.paper .series-legend { font-size: 8pt; }
+html.paper tr, html.paper .item, html.paper .modifier { page-break-inside: avoid; }
+html.paper thead { display: table-header-group; }
+html.paper h1, html.paper h2, html.paper h3, html.paper h4, html.paper h5, html.paper h6,
+html.paper summary { page-break-after: avoid; }
+html.paper details.prose-items { display: none; }
+html.paper a { color: inherit; text-decoration: none; }
   </xsl:template>
 
 </xsl:stylesheet>

@@ -13,7 +13,7 @@ seconds="${1:-1200}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(read_convert render text_dict toolkit_dict ini)
+    targets=(read_convert render text_dict toolkit_dict ini rle jpeg image)
 fi
 build="${BUILD:-$source_dir/build-fuzz}"
 jobs="${FUZZ_PARALLEL:-2}"

@@ -9,7 +9,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="$(dirname "$here")"
 seconds="${1:-60}"
 build="${BUILD:-$source_dir/build-fuzz}"
-targets=(read_convert render text_dict toolkit_dict ini)
+targets=(read_convert render text_dict toolkit_dict ini rle jpeg image)
 
 if ! command -v clang++ >/dev/null; then
     echo "fuzz smoke: clang++ not found" >&2

@@ -20,5 +20,12 @@ std::string TextDictionary(const uint8_t* data, size_t size);
 std::string IniStore(const uint8_t* data, size_t size);
 // The bundled report stylesheet applied to the input as the report XML.
 std::string RenderReport(const uint8_t* data, size_t size);
+// Our RLE decoder: the first 4 bytes choose the frame's layout, the rest is the frame.
+std::string RleFrame(const uint8_t* data, size_t size);
+// Our JPEG decoders (lossless and 12-bit sequential) the same way.
+std::string JpegFrame(const uint8_t* data, size_t size);
+// A DICOM image from memory through the whole display pipeline: every frame decoded,
+// shown, its modality values windowed.
+std::string ImagePipeline(const uint8_t* data, size_t size);
 
 }  // namespace tarvex::fuzz

@@ -35,6 +35,9 @@ std::vector<ReplayCase> committedInputs() {
         {"text_dict", &tarvex::fuzz::TextDictionary},
         {"ini", &tarvex::fuzz::IniStore},
         {"render", &tarvex::fuzz::RenderReport},
+        {"rle", &tarvex::fuzz::RleFrame},
+        {"jpeg", &tarvex::fuzz::JpegFrame},
+        {"image", &tarvex::fuzz::ImagePipeline},
     };
     std::vector<ReplayCase> cases;
     for (const auto& [target, body] : targets) {
@@ -86,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Committed, Replay, testing::ValuesIn(committedInputs())
                          });
 
 TEST(Replay, EveryTargetHasSeeds) {
-    for (const char* target : {"read_convert", "toolkit_dict", "text_dict", "ini", "render"}) {
+    for (const char* target :
+         {"read_convert", "toolkit_dict", "text_dict", "ini", "render", "rle", "jpeg", "image"}) {
         const fs::path folder = fs::path(TARVEX_FUZZ_DIR) / "seeds" / target;
         EXPECT_TRUE(fs::is_directory(folder) && !fs::is_empty(folder)) << folder;
     }

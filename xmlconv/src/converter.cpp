@@ -10,6 +10,7 @@
 #include <libxml/xmlmemory.h>
 
 #include "dcm/core/handles.h"
+#include "number_text.h"
 #include "xml_text.h"
 
 namespace xmlconv {
@@ -587,10 +588,7 @@ void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int b
             if (got != 0) {
                 statusLine("DCMXMLConv - can not get float value from elem - ", got);
             } else {
-                // "%f" of the largest double needs 316 characters.
-                char wide[400];
-                const int n = std::snprintf(wide, sizeof wide, "%f", value);
-                text_.append(wide, static_cast<std::size_t>(std::max(n, 0)));
+                appendShortestDecimal(text_, value, vr == vrCode("FL"));
             }
         } else {
             int32_t value = 0;

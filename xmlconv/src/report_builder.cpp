@@ -85,15 +85,22 @@ struct ReportBuilder::State {
         return doc;
     }
 
-    // The root's elements under rootNode; the content sequence's items through items.
+    // The root's elements under rootNode (without sequences other than the content sequence
+    // unless sequences is set); the content sequence's items through items.
     template <typename Items>
-    void convertRoot(xmlNodePtr rootNode, Items&& items) {
+    void convertRoot(xmlNodePtr rootNode, Items&& items, bool sequences = true) {
         const Level& level = root->level();
         for (DCMHandle& h : root->elements()) {
             uint32_t tag = 0;
+            int isSq = 0;
             const DCMStatus tagStatus = DCM_GetElemTag(&h, &tag);
             if (tagStatus != 0) {
-                converter.statusLine("DCMXMLConv - Cannot get tag of elem - ", tagStatus);
+                if (sequences) {
+                    converter.statusLine("DCMXMLConv - Cannot get tag of elem - ", tagStatus);
+                }
+            } else if (&h != contentSequence && !sequences &&
+                       (DCM_IsElemSQ(&h, &isSq) != 0 || isSq != 0)) {
+                continue;
             } else if (&h == contentSequence) {
                 xmlNodePtr seq = converter.startElement(tag, rootNode, level);
                 if (seq != nullptr) {
@@ -214,20 +221,18 @@ XmlDocPtr ReportBuilder::contentItems(std::size_t first, std::size_t count) {
     if (!doc) {
         return doc;
     }
-    if (state_->contentSequence != nullptr) {
-        const Level& level = state_->root->level();
-        xmlNodePtr seq = state_->converter.startElement(kContentSequence, rootNode, level);
-        if (seq != nullptr) {
-            const std::size_t end = first < state_->contentCount
-                                        ? first + std::min(count, state_->contentCount - first)
-                                        : first;
+    // The root's attributes that are no sequences (the document's kind, value type, ...) come
+    // along: small, and what a stylesheet asks of the root while it shows the items.
+    const std::size_t end =
+        first < state_->contentCount ? first + std::min(count, state_->contentCount - first) : first;
+    state_->convertRoot(
+        rootNode,
+        [&](xmlNodePtr seq) {
             for (std::size_t i = first; i < end; ++i) {
                 state_->convertItem(i, seq, nullptr);
             }
-            state_->converter.addIndent(seq, level.depth + 1);
-        }
-    }
-    state_->converter.addIndent(rootNode, 0);
+        },
+        /*sequences=*/false);
     return doc;
 }
 

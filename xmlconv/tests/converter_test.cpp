@@ -182,7 +182,7 @@ TEST_F(ConverterTest, BigEndianDataSetKeepsItsNumbers) {
     EXPECT_NE(c.xml.find(">0001</File_Meta_Information_Version_00020001>"), std::string::npos);
     EXPECT_NE(c.xml.find(">512</Rows_00280010>"), std::string::npos);
     EXPECT_NE(c.xml.find(">7FE00010</Dimension_Index_Pointer_00209165>"), std::string::npos);
-    EXPECT_NE(c.xml.find(">3.250000</Floating_Point_Value_0040A161>"), std::string::npos);
+    EXPECT_NE(c.xml.find(">3.25</Floating_Point_Value_0040A161>"), std::string::npos);
     // Words come out in the order a little-endian file stores them.
     EXPECT_NE(c.xml.find(">020100FF</Pixel_Data_7FE00010>"), std::string::npos);
 }

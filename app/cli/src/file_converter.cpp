@@ -1,13 +1,12 @@
 #include "file_converter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "appcore/report_conversion.h"
-#include "pages/report_pages.h"
 #include "platform/file_system.h"
+#include "png_export.h"
+#include "pages/report_pages.h"
 
 #include <unistd.h>
 
@@ -48,9 +47,28 @@ FileOutcome FileConverter::convert(const Job& job) {
     if (!platform::canReadRegularFile(job.input, error)) {
         return {false, "Cannot open " + job.input + " - " + error};
     }
+    FileOutcome outcome{true, {}};
+    if (m_settings.xml || m_settings.html) {
+        outcome = convertReport(job);
+    }
+    if (m_settings.png) {
+        if (!ensureParent(job.outputStem, error)) {
+            return {false, error};
+        }
+        PngOutcome images = exportPngs(job.input, job.outputStem);
+        if (!images.ok) {
+            outcome.message += (outcome.ok ? "" : "; ") + oneLine(images.message);
+            outcome.ok = false;
+        }
+    }
+    return outcome;
+}
+
+FileOutcome FileConverter::convertReport(const Job& job) {
     if (m_settings.html) {
         return convertToPage(job);
     }
+    std::string error;
     const std::string xmlPath = job.outputStem + ".xml";
     if (!ensureParent(xmlPath, error)) {
         return {false, error};

@@ -11,6 +11,7 @@ namespace tarvex::cli {
 struct ConvertSettings {
     bool xml = false;
     bool html = false;
+    bool png = false;  // every frame of an image as PNG
     std::string stylesheet;  // used for --html
     render::StylesheetParams stylesheetParams;
     int threadsPerFile = 1;  // transforms of one report's parts at once
@@ -32,6 +33,8 @@ public:
     [[nodiscard]] FileOutcome convert(const Job& job);
 
 private:
+    // The XML report and/or the rendered page.
+    [[nodiscard]] FileOutcome convertReport(const Job& job);
     [[nodiscard]] FileOutcome convertToPage(const Job& job);
 
     ConvertSettings m_settings;

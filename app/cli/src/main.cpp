@@ -1,4 +1,5 @@
-// tarvex-convert: DICOM Structured Reports to XML reports and rendered HTML pages, in batch.
+// tarvex-convert: DICOM Structured Reports to XML reports and rendered HTML pages, and DICOM
+// images to PNG pictures, in batch.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,7 @@ int run(const cli::Options& options) {
     cli::ConvertSettings settings;
     settings.xml = options.xml;
     settings.html = options.html;
+    settings.png = options.png;
     if (app::isBundledDictionary(dictionary)) {
         settings.stylesheetParams = {{"element-names", "bundled"}};
     }

@@ -52,6 +52,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             options.xml = true;
         } else if (arg == "--html") {
             options.html = true;
+        } else if (arg == "--png") {
+            options.png = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (takeValue(args, i, "--ini", options.iniPath, error) ||
@@ -76,7 +78,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (error.empty() && options.action == Options::Action::Convert && options.paths.empty()) {
         error = "no DICOM file or folder given";
     }
-    if (!options.xml && !options.html) {
+    if (!options.xml && !options.html && !options.png) {
         options.html = true;
     }
     parsed.ok = error.empty();
@@ -85,13 +87,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 
 std::string usageText() {
     return "Usage: tarvex-convert [OPTION]... PATH...\n"
-           "Converts DICOM Structured Reports into XML reports and rendered HTML pages.\n"
+           "Converts DICOM Structured Reports into XML reports and rendered HTML pages,\n"
+           "and DICOM images into PNG pictures.\n"
            "Each PATH is a DICOM file or a folder, walked recursively (files ending in .xml\n"
            "or .html found there are skipped).\n"
            "\n"
            "  --xml         write FILE-NAME.xml, the viewer's XML report\n"
            "  --html        write FILE-NAME.html, the report rendered through the stylesheet\n"
-           "                (the default when neither --xml nor --html is given)\n"
+           "                (the default when none of --xml, --html, --png is given)\n"
+           "  --png         write each frame of an image as 8-bit gray or RGB PNG at full\n"
+           "                size: FILE-NAME.png, or FILE-NAME.0001.png, .0002.png ... for\n"
+           "                several frames (a file that is no image fails)\n"
            "  -o DIR        write into DIR (folders given as PATH keep their layout below it)\n"
            "                instead of beside each input\n"
            "  -j N          convert with N worker processes (default: one per core)\n"

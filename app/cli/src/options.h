@@ -13,7 +13,9 @@ struct Options {
     std::string dictPath;   // --dict: tag dictionary instead of the configured one
     std::string xslPath;    // --xsl: stylesheet instead of the configured one
     bool xml = false;       // --xml: write FILE-NAME.xml
-    bool html = false;      // --html: write FILE-NAME.html (the default when neither is given)
+    bool html = false;      // --html: write FILE-NAME.html (the default when no output is given)
+    bool png = false;       // --png: write every frame of an image as FILE-NAME.png or
+                            // FILE-NAME.0001.png, .0002.png ...
     std::string outputDir;  // -o: output folder; empty: beside each input
     int jobs = 0;           // -j: worker processes; 0: one per core
     bool quiet = false;     // -q: no progress bar

@@ -1,4 +1,5 @@
 // Runs the built tarvex-convert as a user would and checks exit codes, stderr and outputs.
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -6,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dcm/dcm_api.h"
+#include "imaging/image.h"
 #include "testsupport/scratch_dir.h"
+
+#include <png.h>
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -230,6 +235,121 @@ TEST_F(ConvertTest, CorpusReportsAllConvert) {
     }
     EXPECT_GT(inputs, 10u);
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// --png: the images the imaging tests know, plus a report and a broken series.
+const fs::path kImageFixtures = fs::path(TARVEX_SOURCE_DIR) / "imaging" / "tests" / "data" / "fixtures";
+
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int channels = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Picture readPng(const fs::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return picture;
+    }
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.channels = static_cast<int>(PNG_IMAGE_SAMPLE_CHANNELS(image.format));
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << path << ": " << image.message;
+    }
+    return picture;
+}
+
+// The fixtures are explicit VR: a callback that knows no tag is enough to read them here.
+int knowsNothing(int, int, VRCode* vr, char* name) {
+    *vr = 0;
+    if (name != nullptr) {
+        name[0] = '\0';
+    }
+    return 0;
+}
+
+tarvex::imaging::DisplayFrame shownFrame(const fs::path& file, uint32_t frame) {
+    (void)DCM_SetLookupCallback(&knowsNothing);
+    tarvex::imaging::Image::Opened opened = tarvex::imaging::Image::openFile(file.string());
+    tarvex::imaging::DisplayFrame shown;
+    std::string error;
+    EXPECT_NE(opened.image, nullptr) << opened.error;
+    if (opened.image) {
+        EXPECT_TRUE(opened.image->renderFrame(frame, shown, error)) << error;
+    }
+    return shown;
+}
+
+void expectPicture(const fs::path& png, const fs::path& source, uint32_t frame) {
+    const Picture picture = readPng(png);
+    const tarvex::imaging::DisplayFrame shown = shownFrame(source, frame);
+    EXPECT_EQ(picture.width, shown.columns) << png;
+    EXPECT_EQ(picture.height, shown.rows) << png;
+    EXPECT_EQ(picture.channels, shown.channels) << png;
+    EXPECT_TRUE(picture.pixels == shown.pixels) << png << " holds other pixels than the frame";
+}
+
+TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
+    fs::create_directories(m_dir / "in");
+    for (const char* name : {"native_rgb_planar.dcm", "rle_three_frames.dcm",
+                             "bad_native_last_frame_missing.dcm",
+                             "bad_number_of_frames_past_the_data.dcm"}) {
+        fs::copy_file(kImageFixtures / name, m_dir / "in" / name);
+    }
+    fs::copy_file(kSample, m_dir / "in" / "report.dcm");
+    RunResult run = convert({"--png", "-q", "-o", path("out"), path("in")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(path("in/report.dcm") + ": not an image: the file holds no Pixel Data"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(path("in/bad_native_last_frame_missing.dcm") +
+                           ": frame 3 is missing: the pixel data holds only 2 of the 3 frames\n"),
+              std::string::npos)
+        << run.err;
+
+    expectPicture(m_dir / "out" / "native_rgb_planar.dcm.png", kImageFixtures / "native_rgb_planar.dcm", 0);
+    for (uint32_t f = 0; f < 3; ++f) {
+        char name[64];
+        std::snprintf(name, sizeof name, "rle_three_frames.dcm.%04u.png", f + 1);
+        expectPicture(m_dir / "out" / name, kImageFixtures / "rle_three_frames.dcm", f);
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "rle_three_frames.dcm.png"));
+    // The broken series keeps the frames that decode.
+    EXPECT_TRUE(fs::exists(m_dir / "out" / "bad_native_last_frame_missing.dcm.0002.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "bad_native_last_frame_missing.dcm.0003.png"));
+    // Two billion frames claimed, one present: one picture, one line, no long loop.
+    EXPECT_NE(run.err.find(path("in/bad_number_of_frames_past_the_data.dcm") +
+                           ": frame 2 is missing: the pixel data holds only 1 of the 2147483647 "
+                           "frames (2147483646 of 2147483647 frames failed)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(m_dir / "out" / "bad_number_of_frames_past_the_data.dcm.0001.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "report.dcm.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "out" / "report.dcm.html"));
+    for (const auto& entry : fs::directory_iterator(m_dir / "out")) {
+        EXPECT_NE(entry.path().extension(), ".part") << "partial file left: " << entry.path();
+    }
+}
+
+TEST_F(ConvertTest, PngBytesDoNotDependOnWorkers) {
+    RunResult one = convert({"--png", "-q", "-j", "1", "-o", path("one"), kImageFixtures.string()});
+    RunResult two = convert({"--png", "-q", "-j", "2", "-o", path("two"), kImageFixtures.string()});
+    EXPECT_EQ(one.status, 1);  // the fixtures hold broken images on purpose
+    EXPECT_EQ(one.err, two.err);
+    std::size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir / "one")) {
+        ++pictures;
+        EXPECT_EQ(slurp(entry.path()), slurp(m_dir / "two" / entry.path().filename()))
+            << entry.path().filename();
+    }
+    EXPECT_GT(pictures, 30u);
 }
 
 }  // namespace

@@ -37,6 +37,17 @@ TEST(CliOptions, EveryOptionInItsForms) {
     EXPECT_EQ(o.paths, std::vector<std::string>{"-odd-name.dcm"});
 }
 
+TEST(CliOptions, PngAloneWritesOnlyPictures) {
+    auto alone = parseOptions({"--png", "a.dcm"});
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_TRUE(alone.options.png);
+    EXPECT_FALSE(alone.options.html);
+    EXPECT_FALSE(alone.options.xml);
+    auto both = parseOptions({"--png", "--html", "a.dcm"});
+    ASSERT_TRUE(both.ok) << both.error;
+    EXPECT_TRUE(both.options.png && both.options.html);
+}
+
 struct BadUsage {
     std::vector<std::string> args;
     const char* error;

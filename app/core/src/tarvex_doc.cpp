@@ -1,5 +1,8 @@
 #include "appcore/tarvex_doc.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "appcore/ini_profile.h"
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
@@ -13,6 +16,24 @@ constexpr const char* kStylesheetCopyName = "SRParser.xsl";
 
 void tell(const std::string& text) {
     platform::showMessage(text, platform::MessageIcon::None);
+}
+
+bool endsWithNoCase(const std::string& text, std::string_view suffix) {
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(c))) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A report saved as HTML (by tarvex-convert or a browser) needs no conversion or stylesheet.
+bool isHtmlReport(const std::string& path) {
+    return endsWithNoCase(path, ".html") || endsWithNoCase(path, ".htm");
 }
 
 }  // namespace
@@ -46,6 +67,13 @@ bool CTarvexDoc::openInto(const std::string& path) {
     if (!platform::canReadRegularFile(path, reason)) {
         tell("Cannot open " + path + " - " + reason);
         return false;
+    }
+    if (isHtmlReport(path)) {
+        // Shown from where it is, so that what sits beside it (pictures, CSS) is found.
+        if (m_pView != nullptr) {
+            m_pView->navigate(path);
+        }
+        return true;
     }
 
     std::string temp;

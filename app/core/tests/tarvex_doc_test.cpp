@@ -29,7 +29,10 @@ using tarvex::testing::slurp;
 const std::string kSample = std::string(TARVEX_SOURCE_DIR) + "/data/samples/sample-sr.dcm";
 const std::string kDictionary = std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
 
-enum class Input { DicomSr, NotDicom, Missing, Folder, Xml, XmlInFolderName, UpperCaseXml, Empty };
+enum class Input {
+    DicomSr, NotDicom, Missing, Folder, Xml, XmlInFolderName, UpperCaseXml, Html, UpperCaseHtm,
+    HtmlNamedXml, Empty
+};
 enum class Stylesheet { Good, NoSetting, MissingFile };
 
 struct OpenCase {
@@ -39,7 +42,7 @@ struct OpenCase {
     bool blockXmlOutput;  // a folder stands where the converted file goes
     bool ok;
     const char* message;  // "" none; "{in}", "{temp}" are replaced
-    const char* page;     // "" none; "{temp}" is replaced
+    const char* page;     // "" none; "{in}", "{temp}" are replaced
 };
 std::ostream& operator<<(std::ostream& out, const OpenCase& c) {
     return out << c.name;
@@ -101,6 +104,15 @@ protected:
             case Input::UpperCaseXml:
                 put(in / "SAVED.XML", "<?xml version='1.0'?><r/>");
                 return (in / "SAVED.XML").string();
+            case Input::Html:
+                put(in / "report.html", "<html><body>saved report</body></html>");
+                return (in / "report.html").string();
+            case Input::UpperCaseHtm:
+                put(in / "REPORT.HTM", "<html><body>saved report</body></html>");
+                return (in / "REPORT.HTM").string();
+            case Input::HtmlNamedXml:
+                put(in / "report.xml.html", "<html><body>saved report</body></html>");
+                return (in / "report.xml.html").string();
             case Input::Empty:
                 return "";
         }
@@ -189,6 +201,11 @@ const OpenCase kOpenCases[] = {
      "cannot convert elemlist to xml file - Failed to save DOM to file: {temp}report.dcm.xml\n",
      ""},
     {"EmptyPathDoesNothing", Input::Empty, Stylesheet::Good, false, true, "", ""},
+    // A saved HTML report is shown as it is, from where it is (its pictures and CSS beside it),
+    // and needs no stylesheet.
+    {"HtmlIsShownAsItIs", Input::Html, Stylesheet::NoSetting, false, true, "", "{in}"},
+    {"UpperCaseHtmIsShownAsItIs", Input::UpperCaseHtm, Stylesheet::Good, false, true, "", "{in}"},
+    {"HtmlWithXmlInItsNameIsHtml", Input::HtmlNamedXml, Stylesheet::Good, false, true, "", "{in}"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, DocOpenTest, ::testing::ValuesIn(kOpenCases),
                          [](const ::testing::TestParamInfo<OpenCase>& param) {

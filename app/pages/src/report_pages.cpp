@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "item_runs.h"
+#include "page_assembly.h"
 #include "render/memory_budget.h"
 #include "xmlconv/report_builder.h"
 
@@ -21,7 +22,6 @@ namespace tarvex::pages {
 
 namespace {
 
-constexpr std::string_view kItemsMarker = "<!--report-items-->";
 constexpr const char* kConversionFailed = "cannot convert elemlist to xml file - ";
 
 int usableCores() {
@@ -262,11 +262,11 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
     if (!page.ok) {
         return transformFailure(page);
     }
-    const std::size_t marker = page.html.find(kItemsMarker);
-    if (marker == std::string::npos) {
+    if (!PageAssembly::framesItems(page.html)) {
         return std::nullopt;
     }
-    sink(std::string_view(page.html).substr(0, marker));
+    PageAssembly assembly(page.html, plan.runs.size(), sink);
+    const PieceSink toAssembly = [&assembly](std::string_view part) { assembly.add(part); };
     const int workers = request.workers > 0 ? request.workers : usableCores();
     std::optional<render::RenderResult> transformFailed;
     {
@@ -281,11 +281,11 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
             if (file) {
                 file->add(items.get());
             }
-            if (!pipeline.add(std::move(items), run.first + 1, sink)) {
+            if (!pipeline.add(std::move(items), run.first + 1, toAssembly)) {
                 break;
             }
         }
-        transformFailed = pipeline.finish(sink);
+        transformFailed = pipeline.finish(toAssembly);
     }
     if (transformFailed) {
         return transformFailure(*transformFailed);
@@ -293,7 +293,7 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
     if (file && !file->finish()) {
         return conversionFailure("Failed to save DOM to file: " + request.xmlPath + "\n");
     }
-    sink(std::string_view(page.html).substr(marker + kItemsMarker.size()));
+    assembly.finish();
     PageOutcome outcome;
     outcome.ok = true;
     outcome.inParts = true;

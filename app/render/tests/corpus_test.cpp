@@ -18,6 +18,7 @@
 #include "dictdb/lookup_callback.h"
 #include "html_check.h"
 #include "render/xslt_render.h"
+#include "testsupport/dsrdump_oracle.h"
 
 #include <unistd.h>
 
@@ -34,124 +35,9 @@ using tarvex::render::testing::parseHtml;
 using tarvex::render::testing::unnamedLookup;
 
 const fs::path kCorpus = corpusSrFolder();
-
-// Runs a command and returns its standard output and exit status.
-std::pair<std::string, int> run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {out, -1};
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        out.append(buffer.data(), n);
-    }
-    return {out, ::pclose(pipe)};
-}
-
-std::string quoted(const fs::path& path) {
-    std::string out(1, '\'');
-    out.append(path.string());
-    out.push_back('\'');
-    return out;
-}
-
-// One content item line of dsrdump: <rel TYPE:(code,scheme,"name")=value>
-struct OracleItem {
-    std::string valueType;
-    std::string conceptName;
-    std::string value;  // text, code meaning or number; empty for other types
-};
-
-// The text between the first '"' after `from` and the '"' that closes it (dsrdump does not
-// escape quotes; the closing one is followed by `closer`).
-std::string quotedPart(const std::string& line, std::size_t from, const std::string& closer,
-                       std::size_t* end) {
-    const std::size_t open = line.find('"', from);
-    if (open == std::string::npos) {
-        return {};
-    }
-    std::size_t close = line.find('"', open + 1);
-    while (close != std::string::npos && line.compare(close + 1, closer.size(), closer) != 0) {
-        close = line.find('"', close + 1);
-    }
-    if (close == std::string::npos) {
-        return {};
-    }
-    *end = close + 1;
-    return line.substr(open + 1, close - open - 1);
-}
-
-std::vector<OracleItem> parseDump(const std::string& dump) {
-    // Join continuation lines (text values with line breaks) to their item line.
-    std::vector<std::string> records;
-    std::size_t start = 0;
-    while (start < dump.size()) {
-        std::size_t end = dump.find('\n', start);
-        if (end == std::string::npos) {
-            end = dump.size();
-        }
-        const std::string line = dump.substr(start, end - start);
-        const std::size_t first = line.find_first_not_of(' ');
-        if (first != std::string::npos && line[first] == '<') {
-            records.push_back(line.substr(first));
-        } else if (!records.empty() && records.back().back() != '>') {
-            records.back() += "\n" + line;
-        }
-        start = end + 1;
-    }
-    std::vector<OracleItem> items;
-    for (const std::string& record : records) {
-        const std::size_t colon = record.find(":(");
-        if (colon == std::string::npos) {
-            continue;
-        }
-        const std::size_t space = record.rfind(' ', colon);
-        const std::size_t typeStart = space == std::string::npos ? 1 : space + 1;
-        OracleItem item;
-        item.valueType = record.substr(typeStart, colon - typeStart);
-        std::size_t end = 0;
-        item.conceptName = quotedPart(record, colon, ")", &end);
-        if (item.conceptName.empty() || end + 2 > record.size() || record[end + 1] != '=') {
-            items.push_back(item);
-            continue;
-        }
-        const std::size_t value = end + 2;
-        if (item.valueType == "TEXT") {
-            const std::size_t close = record.rfind("\">");
-            if (record[value] == '"' && close != std::string::npos && close > value) {
-                item.value = record.substr(value + 1, close - value - 1);
-            }
-        } else if (item.valueType == "NUM") {
-            item.value = quotedPart(record, value, " ", &end);
-        } else if (item.valueType == "CODE") {
-            item.value = quotedPart(record, value, ")>", &end);
-        }
-        items.push_back(item);
-    }
-    return items;
-}
-
-bool isAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// dsrdump prints line breaks inside values as the two characters "\r" and "\n".
-std::string unescapeLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'r' || text[i + 1] == 'n')) {
-            out.push_back(' ');
-            ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
+using tarvex::testing::isAscii;
+using tarvex::testing::parseDump;
+using tarvex::testing::unescapeLineBreaks;
 
 // Items directly below the root in a dsrdump listing (two spaces of indentation) whose line
 // holds one of the markers.
@@ -229,23 +115,15 @@ TEST_P(ConvertedCorpus, RendersEverythingTheOracleShows) {
     EXPECT_TRUE(parsed.errors.empty())
         << parsed.errors.size() << " errors, first " << parsed.errors.front();
 
-    auto [dump, status] = run("dsrdump +U8 +Pl -q " + quoted(dicom) + " 2>/dev/null");
-    if (status != 0) {
-        std::tie(dump, status) =
-            run("dsrdump +U8 +Pl -q -Er -Ev -Ec -Ee " + quoted(dicom) + " 2>/dev/null");
-    }
     // Where DCMTK cannot convert the character set to UTF-8 (an ISO 2022 set, a byte that is
     // not in the declared set), its values stay in the file's bytes: only ASCII ones compare.
-    bool asciiOnly = false;
-    if (status != 0) {
-        std::tie(dump, status) =
-            run("dsrdump +Pl -q -Er -Ev -Ec -Ee " + quoted(dicom) + " 2>/dev/null");
-        asciiOnly = true;
-    }
-    if (status == 127 * 256 || (status != 0 && dump.empty())) {
+    const tarvex::testing::DsrdumpListing listing = tarvex::testing::listWithDsrdump(dicom);
+    if (listing.missing()) {
         GTEST_SKIP() << "dsrdump is not installed or does not read " << GetParam() << " (status "
-                     << status << ")";
+                     << listing.status << ")";
     }
+    const std::string& dump = listing.dump;
+    const bool asciiOnly = listing.asciiOnly;
     const auto items = parseDump(dump);
     std::size_t checked = 0;
     std::vector<std::string> missing;

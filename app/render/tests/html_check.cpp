@@ -6,6 +6,10 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <gtest/gtest.h>
+
+#include "render/xslt_render.h"
+
 namespace tarvex::render::testing {
 namespace {
 
@@ -91,6 +95,15 @@ ParsedHtml parseHtml(const std::string& html) {
         }
     }
     return result;
+}
+
+Rendered renderFixture(const std::string& xmlPath) {
+    const auto result = renderXmlFile(xmlPath, RENDER_STYLESHEET);
+    EXPECT_TRUE(result.ok) << result.errors;
+    const ParsedHtml parsed = parseHtml(result.html);
+    EXPECT_TRUE(parsed.parsed);
+    EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    return Rendered{result.html, parsed.text};
 }
 
 }  // namespace tarvex::render::testing

@@ -14,6 +14,14 @@ struct ParsedHtml {
 
 [[nodiscard]] ParsedHtml parseHtml(const std::string& html);
 
+// A small report rendered with the repository's stylesheet: its HTML and its text. A failed
+// render or parse is reported as a test failure where it happens.
+struct Rendered {
+    std::string html;
+    std::string text;
+};
+[[nodiscard]] Rendered renderFixture(const std::string& xmlPath);
+
 // Collapses every run of whitespace to one space and trims both ends.
 [[nodiscard]] std::string collapseSpace(const std::string& text);
 

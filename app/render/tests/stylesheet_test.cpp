@@ -6,28 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "html_check.h"
-#include "render/xslt_render.h"
 
 namespace {
 
-using tarvex::render::renderXmlFile;
-using tarvex::render::testing::parseHtml;
-
-struct Rendered {
-    std::string html;
-    std::string text;
-};
+using tarvex::render::testing::Rendered;
+using tarvex::render::testing::renderFixture;
 
 const Rendered& unnamedReport() {
-    static const Rendered rendered = [] {
-        const auto result =
-            renderXmlFile(RENDER_TEST_DATA "/unnamed_report.xml", RENDER_STYLESHEET);
-        EXPECT_TRUE(result.ok) << result.errors;
-        const auto parsed = parseHtml(result.html);
-        EXPECT_TRUE(parsed.parsed);
-        EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-        return Rendered{result.html, parsed.text};
-    }();
+    static const Rendered rendered = renderFixture(RENDER_TEST_DATA "/unnamed_report.xml");
     return rendered;
 }
 
@@ -43,24 +29,21 @@ std::ostream& operator<<(std::ostream& out, const Expectation& e) {
 
 constexpr Expectation kExpectations[] = {
     {"TitleIsRootConceptName", "<h1>Imaging Measurement Report</h1>", true},
-    {"PersonNameCarets", "Name Doe Jane Dr", false},
+    {"PersonNameInReadingOrder", "Name Dr Jane Doe", false},
     {"BirthDateAndSex", "Birth date 1970-01-02 Sex female", false},
     {"ContentDateTime", "Content date 2024-01-31 14:30:05", false},
-    {"VerifyingObserver", "Smith John , Radiology Dept on 2024-02-01 10:15:00", false},
-    {"ObserverContextInHeader", "Observation context Person Observer Name Roe Richard", false},
+    {"VerifyingObserver", "John Smith , Radiology Dept on 2024-02-01 10:15:00", false},
+    {"ObserverContextInHeader", "Observation context Person Observer Name Richard Roe", false},
     {"RootConceptModifier", "Language of Content Item and Descendants : English (en, RFC5646)",
      false},
-    {"ContinuousAsRunningText",
-     "<div class=\"running\"><span class=\"run\" id=\"item-1.3.1\"><span "
-     "class=\"run-name\">Finding: </span>",
-     true},
+    {"ContinuousAsProse", "Findings Small nodule & no effusion Benign", false},
     {"TextEscaped", "Small nodule &amp; no effusion", true},
     {"NumWithUnitAndUcum", "Diameter : 12.5 millimeter [mm]", false},
     {"ScoordPoints", "Image Region : POLYLINE (1, 2.5) (3, 4)", false},
     {"ImageReferenceByName", "selected from CT Image , frame 2 1.2.3.4", false},
     {"QualifierForMissingValue", "Volume : Not a number", false},
     {"DateTimeReadable", "DateTime Started : 2024-01-31 14:30:05.5 +0100", false},
-    {"ByReferenceLinkText", "inferred from see item 1.4: Diameter", false},
+    {"ByReferenceLinkText", "inferred from \u2192 Diameter (item 1.4)", false},
     {"ByReferenceHref", "href=\"#item-1.4\"", true},
     {"ReferencedItemAnchor", "id=\"item-1.4\"", true},
     {"AllAttributesCollapsible", "<details class=\"attributes\"><summary>All attributes</summary>",

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "ui/command_line.h"
 #include "ui/main_frame.h"
 #include "ui/message_box_sink.h"
+#include "ui/report_paper.h"
 #include "ui/tarvex_view.h"
 #include "ui/web_engine_env.h"
 
@@ -23,6 +23,8 @@ using tarvex::ui::CommandLine;
 using tarvex::ui::CTarvexView;
 
 constexpr int kPageTimeoutMs = 120'000;
+// Laying out a report of hundreds of pages takes minutes on a busy machine.
+constexpr int kPaperTimeoutMs = 30 * 60'000;
 
 void complain(const QString& text) {
     std::fprintf(stderr, "tarvex: %s\n", text.toLocal8Bit().constData());
@@ -31,7 +33,7 @@ void complain(const QString& text) {
 // Runs the event loop until done() is called or the time runs out; true when done in time.
 // start(done, context) makes its connections with context, which ends them on return.
 template <typename Start>
-bool runUntilDone(Start start) {
+bool runUntilDone(Start start, int timeoutMs = kPageTimeoutMs) {
     QEventLoop loop;
     bool finished = false;
     QTimer timeout;
@@ -45,7 +47,7 @@ bool runUntilDone(Start start) {
         },
         &context);
     if (!finished) {
-        timeout.start(kPageTimeoutMs);
+        timeout.start(timeoutMs);
         loop.exec();
     }
     return finished;
@@ -74,39 +76,50 @@ int runBatch(CMainFrame& frame, const CommandLine& line) {
         return 1;
     }
 
+    tarvex::ui::ReportPaper* paper = frame.paper();
     if (line.mode == CommandLine::Mode::Pdf) {
-        bool saved = false;
+        QString error;
         const bool pdfInTime = runUntilDone([&](auto done, const QObject* context) {
-            QObject::connect(view, &CTarvexView::pdfSaved, context,
-                             [&saved, done](const QString&, bool ok) {
-                                 saved = ok;
+            QObject::connect(paper, &tarvex::ui::ReportPaper::pdfSaved, context,
+                             [&error, done](const QString&, bool ok, const QString& why) {
+                                 error = ok ? QString() : why;
                                  done();
                              });
-            static_cast<void>(view->saveAsPdf(line.pdfPath, frame.pdfLayout()));
-        });
-        if (!pdfInTime || !saved) {
+            if (!paper->exportPdf(line.pdfPath)) {
+                error = QStringLiteral("nothing to export");
+                done();
+            }
+        }, kPaperTimeoutMs);
+        if (!pdfInTime || !error.isEmpty()) {
             complain(QCoreApplication::translate("tarvex", "%1: the PDF file could not be written")
-                         .arg(line.pdfPath));
+                         .arg(line.pdfPath) +
+                     (error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)));
             return 1;
         }
         return 0;
     }
 
-    if (QPrinterInfo::defaultPrinterName().isEmpty()) {
+    tarvex::ui::PrintTarget target;
+    target.printerName = QPrinterInfo::defaultPrinterName();
+    if (target.printerName.isEmpty()) {
         complain(QCoreApplication::translate("tarvex", "no default printer"));
         return 1;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    bool printed = false;
+    QString error;
     const bool printInTime = runUntilDone([&](auto done, const QObject* context) {
-        QObject::connect(view, &QWebEngineView::printFinished, context, [&printed, done](bool ok) {
-            printed = ok;
+        QObject::connect(paper, &tarvex::ui::ReportPaper::printed, context,
+                         [&error, done](bool ok, const QString& why) {
+                             error = ok ? QString() : why;
+                             done();
+                         });
+        if (!paper->print(target, paper->paperLayout())) {
+            error = QStringLiteral("nothing to print");
             done();
-        });
-        static_cast<void>(view->printOn(&printer));
-    });
-    if (!printInTime || !printed) {
-        complain(QCoreApplication::translate("tarvex", "%1: printing failed").arg(line.file));
+        }
+    }, kPaperTimeoutMs);
+    if (!printInTime || !error.isEmpty()) {
+        complain(QCoreApplication::translate("tarvex", "%1: printing failed").arg(line.file) +
+                 (error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)));
         return 1;
     }
     return 0;

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPageSize>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
@@ -18,7 +18,11 @@
 #include "appcore/app_session.h"
 #include "ui/about_dlg.h"
 #include "ui/fallback_icons.h"
+#include "print/page_setup_store.h"
 #include "ui/find_bar.h"
+#include "ui/paper_job.h"
+#include "ui/print_preview_dialog.h"
+#include "ui/report_paper.h"
 #include "ui/setting_dlg.h"
 #include "ui/tarvex_view.h"
 
@@ -66,24 +70,29 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     updateTitle();
     resize(900, 700);
 
-    connect(m_pView, &QWebEngineView::printFinished, this, [this](bool ok) {
-        if (m_bClosePending) {
-            close();
-        } else if (!ok) {
-            QMessageBox::warning(this, windowTitle(), tr("The report could not be printed."));
-        }
-    });
-    connect(m_pView, &CTarvexView::pdfSaved, this, [this](const QString& path, bool ok) {
+    m_pPaper = new ReportPaper(m_pView, this);
+    connect(m_pPaper, &ReportPaper::jobStarted, this, &CMainFrame::onPaperJobStarted);
+    connect(m_pPaper, &ReportPaper::printed, this, [this](bool ok, const QString& error) {
         if (m_bClosePending) {
             close();
         } else if (ok) {
-            statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+            statusBar()->showMessage(tr("The report was sent to the printer."), 5000);
         } else {
-            QMessageBox::warning(
-                this, windowTitle(),
-                tr("The PDF file %1 could not be written.").arg(QDir::toNativeSeparators(path)));
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("The report could not be printed.\n%1").arg(error));
         }
     });
+    connect(m_pPaper, &ReportPaper::pdfSaved, this,
+            [this](const QString& path, bool ok, const QString& error) {
+                if (m_bClosePending) {
+                    close();
+                } else if (ok) {
+                    statusBar()->showMessage(
+                        tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+                } else {
+                    QMessageBox::warning(this, windowTitle(), error);
+                }
+            });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -122,49 +131,67 @@ void CMainFrame::openRecentFile(int index) {
 void CMainFrame::onFileOpen() {
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open"), QString(),
-        tr("All Files (*);;DICOM files (*.dcm *.DCM *.dicom *.dic);;XML reports (*.xml)"));
+        tr("All Files (*);;DICOM files (*.dcm *.DCM *.dicom *.dic);;XML reports (*.xml);;"
+           "HTML reports (*.html *.htm)"));
     if (!path.isEmpty()) {
         openDocument(path);
     }
 }
 
-QPrinter& CMainFrame::printer() {
-    if (!m_pPrinter) {
-        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    }
-    return *m_pPrinter;
+void CMainFrame::onPaperJobStarted(PaperJob* job) {
+    // Long reports take a while: the status bar follows the job.
+    connect(job, &PaperJob::progress, this, [this](const QString& step, int done, int total) {
+        statusBar()->showMessage(tr("%1... (%2 of %3)").arg(step).arg(done + 1).arg(total));
+    });
+    connect(job, &PaperJob::finished, this, [this] { statusBar()->clearMessage(); });
 }
 
 void CMainFrame::onFilePrint() {
-    if (m_pView->jobRunning()) {
+    if (m_pPaper->jobRunning()) {
         statusBar()->showMessage(tr("A print job is still running."), 5000);
         return;
     }
-    QPrintDialog dialog(&printer(), this);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(m_pPaper->paperLayout());
+    QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print"));
     if (dialog.exec() == QDialog::Accepted) {
-        static_cast<void>(m_pView->printOn(&printer()));
+        static_cast<void>(m_pPaper->print(printTargetOf(printer), printer.pageLayout()));
+    }
+}
+
+void CMainFrame::onPrintPreview() {
+    if (m_pPaper->jobRunning()) {
+        statusBar()->showMessage(tr("A print job is still running."), 5000);
+        return;
+    }
+    PrintPreviewDialog dialog(m_pPaper, this);
+    if (dialog.start()) {
+        dialog.exec();
     }
 }
 
 void CMainFrame::onPrintSetup() {
-    // Chooses the printer and its options for the next print; prints nothing.
-    QPrintDialog dialog(&printer(), this);
+    // Paper, orientation and margins for printing and PDF export alike; kept in the settings.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(m_pPaper->paperLayout());
+    QPageSetupDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Setup"));
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    dialog.exec();
-}
-
-QPageLayout CMainFrame::pdfLayout() const {
-    if (m_pPrinter) {
-        return m_pPrinter->pageLayout();
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
     }
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                       QPageLayout::Millimeter);
+    if (!print::paperLayoutUsable(printer.pageLayout())) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("The margins leave no room for the report; the page set-up was "
+                                "not changed."));
+        return;
+    }
+    m_pPaper->setPaperLayout(printer.pageLayout());
 }
 
 void CMainFrame::onExportPdf() {
-    if (m_pView->jobRunning()) {
+    if (m_pPaper->jobRunning()) {
         statusBar()->showMessage(tr("A print job is still running."), 5000);
         return;
     }
@@ -174,7 +201,7 @@ void CMainFrame::onExportPdf() {
         proposed.isEmpty() ? QString() : proposed + QStringLiteral(".pdf"),
         tr("PDF files (*.pdf)"));
     if (!path.isEmpty()) {
-        static_cast<void>(m_pView->saveAsPdf(path, pdfLayout()));
+        static_cast<void>(m_pPaper->exportPdf(path));
     }
 }
 
@@ -197,7 +224,7 @@ void CMainFrame::onAbout() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // The engine still renders into the printer: the window goes when the job is done.
-    if (m_pView->jobRunning()) {
+    if (m_pPaper->jobRunning()) {
         m_bClosePending = true;
         statusBar()->showMessage(tr("Closing after the print job..."));
         event->ignore();

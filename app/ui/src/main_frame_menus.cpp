@@ -71,6 +71,10 @@ void CMainFrame::createActions() {
     a->setIcon(commandIcon(IconKind::Print));
     connect(a, &QAction::triggered, this, &CMainFrame::onFilePrint);
 
+    a = makeAction(this, kCmdPrintPreview,
+                   {tr("Print Pre&view"), tr("Display full pages"), tr("Print Preview")});
+    connect(a, &QAction::triggered, this, &CMainFrame::onPrintPreview);
+
     a = makeAction(
         this, kCmdPrintSetup,
         {tr("P&rint Setup..."), tr("Change the printer and printing options"), tr("Print Setup")});
@@ -147,6 +151,7 @@ void CMainFrame::createMenus() {
     file->addAction(action(kCmdOpen));
     file->addSeparator();
     file->addAction(action(kCmdPrint));
+    file->addAction(action(kCmdPrintPreview));
     file->addAction(action(kCmdPrintSetup));
     file->addAction(action(kCmdExportPdf));
     file->addSeparator();

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinter>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -30,12 +29,6 @@ QByteArray toBytes(const std::string& text) {
 CTarvexView::CTarvexView(QWidget* parent) : QWebEngineView(parent) {
     // Files dropped on the window are opened by the frame, not navigated to by the browser.
     setAcceptDrops(false);
-    connect(this, &QWebEngineView::printFinished, this, [this] { m_jobRunning = false; });
-    connect(page(), &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString& path, bool ok) {
-                m_jobRunning = false;
-                emit pdfSaved(path, ok);
-            });
 }
 
 void CTarvexView::navigate(const std::string& path) {
@@ -70,24 +63,6 @@ void CTarvexView::showFile(const QString& path) {
 void CTarvexView::showHtml(const QString& path, const QByteArray& html, const QStringList& roots) {
     ReportSchemeHandler* handler = ReportSchemeHandler::forProfile(page()->profile());
     load(handler->publish(path, html, roots));
-}
-
-bool CTarvexView::printOn(QPrinter* printer) {
-    if (m_jobRunning) {
-        return false;
-    }
-    m_jobRunning = true;
-    print(printer);
-    return true;
-}
-
-bool CTarvexView::saveAsPdf(const QString& path, const QPageLayout& layout) {
-    if (m_jobRunning) {
-        return false;
-    }
-    m_jobRunning = true;
-    page()->printToPdf(path, layout);
-    return true;
 }
 
 void CTarvexView::zoomBy(double factor) {

@@ -57,6 +57,27 @@ TEST(BatchTest, PdfHoldsTheReportText) {
         << text.out.left(2000).toStdString();
 }
 
+TEST(BatchTest, HtmlReportPrintsToPdfWithPageNumbers) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    const QString html = testing::scratchDir() + QStringLiteral("/saved report.HTM");
+    QFile file(html);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Saved Report</title></head><body><p>Findings were "
+               "unremarkable.</p></body></html>");
+    file.close();
+    const QString pdf = testing::scratchDir() + QStringLiteral("/saved.pdf");
+    const ProcessRun made =
+        run(kProgram, {QStringLiteral("--ini"), testing::iniPath(), QStringLiteral("--pdf"), pdf, html});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const ProcessRun text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Findings were unremarkable.")))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Page 1 of 1")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Saved Report")));
+}
+
 TEST(BatchTest, FileThatFailsToOpenEndsTheProgramAfterItsMessage) {
     const QString bad = testing::scratchDir() + QStringLiteral("/bad-input.dcm");
     QFile file(bad);

@@ -1,9 +1,7 @@
-// Printing, PDF export, find and copy on a shown report.
+// Find and copy on a shown report.
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -33,32 +31,6 @@ protected:
     }
     CMainFrame frame;
 };
-
-TEST_F(ShownReportTest, OneJobAtATimeThenPrintAndPdfBothFinish) {
-    CTarvexView* view = frame.view();
-    QPrinter printer(QPrinter::ScreenResolution);  // the print is a raster: keep it small
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString printed = testing::scratchDir() + QStringLiteral("/printed.pdf");
-    printer.setOutputFileName(printed);
-
-    QSignalSpy printDone(view, &QWebEngineView::printFinished);
-    ASSERT_TRUE(view->printOn(&printer));
-    // A second job while the first runs is refused, print or PDF.
-    EXPECT_FALSE(view->printOn(&printer));
-    EXPECT_FALSE(
-        view->saveAsPdf(testing::scratchDir() + QStringLiteral("/x.pdf"), frame.pdfLayout()));
-    ASSERT_TRUE(printDone.wait(kWaitMs));
-    EXPECT_TRUE(printDone.first().first().toBool());
-    EXPECT_GT(QFileInfo(printed).size(), 1000);
-
-    const QString exported = testing::scratchDir() + QStringLiteral("/exported.pdf");
-    QSignalSpy pdfDone(view, &CTarvexView::pdfSaved);
-    ASSERT_TRUE(view->saveAsPdf(exported, frame.pdfLayout()));
-    ASSERT_TRUE(pdfDone.wait(kWaitMs));
-    EXPECT_TRUE(pdfDone.first().at(1).toBool());
-    EXPECT_GT(QFileInfo(exported).size(), 1000);
-    EXPECT_FALSE(view->jobRunning());
-}
 
 TEST_F(ShownReportTest, FindCountsMatchesAndCopyTakesTheSelectedText) {
     QAction* find = frame.action(kCmdFind);

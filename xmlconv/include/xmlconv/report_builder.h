@@ -11,8 +11,9 @@
 //   Content Sequence (0040,A730)) that the caller does not keep whole holds only its
 //   Relationship Type (0040,A010), Value Type (0040,A040) and Concept Name Code Sequence
 //   (0040,A043);
-// - content items: the root element holding the Content Sequence element holding a run of
-//   root content items in full, at the same depth as in the whole report.
+// - content items: the root element holding its attributes that are not sequences and the
+//   Content Sequence element with a run of root content items in full, at the same depth as in
+//   the whole report.
 //
 // The list's elements are out of it while the builder lives and go back, in the same order,
 // when it is destroyed. A builder is used by one thread at a time; each document it hands out

@@ -4,11 +4,12 @@
 //
 // A large report is made in parts when its stylesheet knows how (the report stylesheet's
 // report-part parameter): first the frame, everything around the root's content items, then
-// runs of those items, transformed on several threads while the next runs are built and handed
-// on in order. Memory then holds a few runs at a time, not the whole report, and the first
-// piece of the page is out long before the last. The page is byte for byte the one the whole
-// report gives. A stylesheet that does not cut the report (the frame comes back without its
-// "report-items" comment) gets the whole report instead.
+// runs of those items, transformed on several threads while the next runs are built, and
+// joined in order (page_assembly.h: the items, and each run's share of sections made from all
+// items, such as a table above them). Memory then holds a few runs at a time, not the whole
+// report, and the first piece of the page is out long before the last. The page is byte for
+// byte the one the whole report gives. A stylesheet that does not cut the report (the frame
+// comes back without its "report-items" comment) gets the whole report instead.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@ enum Command : int {
     kCmdSave = 57603,
     kCmdPrintSetup = 57606,
     kCmdPrint = 57607,
+    kCmdPrintPreview = 57609,
     kCmdRecentFirst = 57616,
     kCmdCopy = 57634,
     kCmdAbout = 57664,

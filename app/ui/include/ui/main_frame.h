@@ -7,20 +7,20 @@
 #include <memory>
 
 #include <QMainWindow>
-#include <QPageLayout>
 
 #include "appcore/tarvex_doc.h"
 #include "ui/commands.h"
 #include "ui/recent_file_list.h"
 
 class QLabel;
-class QPrinter;
 class QToolBar;
 
 namespace tarvex::ui {
 
 class CTarvexView;
 class FindBar;
+class PaperJob;
+class ReportPaper;
 
 class CMainFrame final : public QMainWindow {
     Q_OBJECT
@@ -43,13 +43,14 @@ public:
     // Commands.
     void onFileOpen();
     void onFilePrint();
+    void onPrintPreview();
     void onPrintSetup();
     void onExportPdf();
     void onSetting();
     void onAbout();
 
-    // The page size and margins used for PDF export (the printer's when one was set up).
-    [[nodiscard]] QPageLayout pdfLayout() const;
+    // Paper output: print, preview, export and the page set-up they share.
+    [[nodiscard]] ReportPaper* paper() const { return m_pPaper; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,14 +69,14 @@ private:
 
     void updateTitle();
     void openRecentFile(int index);
-    QPrinter& printer();
+    void onPaperJobStarted(PaperJob* job);
 
     QToolBar* m_pToolBar = nullptr;
     CTarvexView* m_pView = nullptr;
     FindBar* m_pFindBar = nullptr;
     app::CTarvexDoc m_doc;
     RecentFileList m_recentFiles;
-    std::unique_ptr<QPrinter> m_pPrinter;  // made on first use; kept for the next job
+    ReportPaper* m_pPaper = nullptr;
     QList<QAction*> m_recentActions;
     QAction* m_pRecentPlaceholder = nullptr;
     QLabel* m_pCapIndicator = nullptr;

@@ -45,6 +45,9 @@
       <head>
         <meta charset="utf-8"/>
         <meta name="viewport" content="width=device-width, initial-scale=1"/>
+        <xsl:call-template name="page-header-meta">
+          <xsl:with-param name="title" select="$title"/>
+        </xsl:call-template>
         <title>
           <xsl:value-of select="$title"/>
           <xsl:variable name="pn" select="$root/*[contains(concat(name(), '$'), '_00100010$')]"/>
@@ -52,6 +55,7 @@
             <xsl:text> - </xsl:text>
             <xsl:call-template name="person-name">
               <xsl:with-param name="v" select="$pn"/>
+              <xsl:with-param name="plain" select="true()"/>
             </xsl:call-template>
           </xsl:if>
         </title>
@@ -66,6 +70,9 @@
           </xsl:call-template>
           <xsl:if test="$isKos">
             <xsl:call-template name="key-objects"/>
+          </xsl:if>
+          <xsl:if test="not($isKos)">
+            <xsl:call-template name="measurement-table"/>
           </xsl:if>
           <xsl:variable name="vt" select="normalize-space($root/*[contains(concat(name(), '$'), '_0040A040$')])"/>
           <xsl:if test="$vt != '' or $root/*[contains(concat(name(), '$'), '_0040A730$')]">
@@ -91,6 +98,7 @@
               </xsl:otherwise>
             </xsl:choose>
           </xsl:if>
+          <xsl:call-template name="problems"/>
           <xsl:call-template name="all-attributes"/>
           <div class="footer">
             <xsl:call-template name="sop-class-name">
@@ -272,6 +280,7 @@
       </div>
       <xsl:call-template name="verifiers"/>
       <xsl:call-template name="observer-context"/>
+      <xsl:call-template name="related-documents"/>
     </div>
   </xsl:template>
 
@@ -421,23 +430,25 @@
       <xsl:when test="$vt = '' and normalize-space($id/*[contains(concat(name(), '$'), '_0040DB73$')]) != ''">
         <xsl:variable name="refid" select="$id/*[contains(concat(name(), '$'), '_0040DB73$')]"/>
         <div class="item byref" id="item-{$path}">
+          <xsl:call-template name="item-number">
+            <xsl:with-param name="path" select="$path"/>
+          </xsl:call-template>
           <xsl:call-template name="relationship">
             <xsl:with-param name="rel" select="$rel"/>
           </xsl:call-template>
           <xsl:variable name="target" select="translate(normalize-space($refid), '|\ ', '..')"/>
           <a class="ref" href="#item-{$target}">
-            <xsl:text>see item </xsl:text>
-            <xsl:value-of select="$target"/>
             <xsl:variable name="tn">
               <xsl:call-template name="item-at-path">
                 <xsl:with-param name="n" select="$root"/>
                 <xsl:with-param name="rest" select="substring-after(concat($target, '.'), '.')"/>
               </xsl:call-template>
             </xsl:variable>
+            <xsl:text>&#8594; </xsl:text>
             <xsl:if test="$tn != ''">
-              <xsl:text>: </xsl:text>
-              <xsl:value-of select="$tn"/>
+              <xsl:value-of select="concat($tn, ' ')"/>
             </xsl:if>
+            <xsl:value-of select="concat('(item ', $target, ')')"/>
           </a>
         </div>
       </xsl:when>
@@ -450,6 +461,9 @@
       </xsl:when>
       <xsl:otherwise>
         <div class="item vt-{$vt}" id="item-{$path}">
+          <xsl:call-template name="item-number">
+            <xsl:with-param name="path" select="$path"/>
+          </xsl:call-template>
           <xsl:call-template name="relationship">
             <xsl:with-param name="rel" select="$rel"/>
           </xsl:call-template>
@@ -462,9 +476,11 @@
             </span>
             <xsl:text>: </xsl:text>
           </xsl:if>
-          <xsl:call-template name="item-value">
-            <xsl:with-param name="n" select="."/>
+          <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
             <xsl:with-param name="vt" select="$vt"/>
+          </xsl:call-template>
+          <xsl:call-template name="observation-time">
+            <xsl:with-param name="n" select="."/>
           </xsl:call-template>
           <xsl:variable name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
           <xsl:if test="$kids">
@@ -487,9 +503,9 @@
     <xsl:choose>
       <xsl:when test="not($n)"/>
       <xsl:when test="$rest = ''">
-        <xsl:call-template name="concept-name">
-          <xsl:with-param name="n" select="$n"/>
-        </xsl:call-template>
+        <xsl:for-each select="$n">
+          <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+        </xsl:for-each>
       </xsl:when>
       <xsl:otherwise>
         <xsl:variable name="head" select="substring-before(concat($rest, '.'), '.')"/>
@@ -510,7 +526,8 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Children of a non-container item: concept modifiers inline, everything else nested below. -->
+  <!-- Children of a non-container item: concept modifiers inline beside it, everything else
+       (and whatever the modifiers have below them) nested below. -->
   <xsl:template name="attached">
     <xsl:param name="kids"/>
     <xsl:param name="path"/>
@@ -522,8 +539,13 @@
           <xsl:with-param name="path" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
         </xsl:call-template>
       </xsl:for-each>
-      <xsl:if test="count($mods) != count($kids)">
+      <xsl:if test="count($mods) != count($kids) or $mods/*[contains(concat(name(), '$'), '_0040A730$')]/Item">
         <div class="children{substring(' flat', 1, 5 * ($depth &gt; 8))}">
+          <xsl:call-template name="modifier-children">
+            <xsl:with-param name="mods" select="$mods"/>
+            <xsl:with-param name="path" select="$path"/>
+            <xsl:with-param name="depth" select="$depth"/>
+          </xsl:call-template>
           <xsl:for-each select="$kids">
             <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
             <xsl:if test="$krel != 'HAS CONCEPT MOD'">
@@ -545,22 +567,29 @@
     <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
     <span class="modifier" id="item-{$path}">
       <span class="name">
-        <xsl:call-template name="concept-name">
-          <xsl:with-param name="n" select="."/>
-        </xsl:call-template>
+        <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
       </span>
       <xsl:text>: </xsl:text>
-      <xsl:call-template name="item-value">
-        <xsl:with-param name="n" select="."/>
+      <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
         <xsl:with-param name="vt" select="$vt"/>
       </xsl:call-template>
-      <xsl:variable name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
-      <xsl:for-each select="$kids">
-        <xsl:call-template name="modifier">
-          <xsl:with-param name="path" select="concat($path, '.', position())"/>
-        </xsl:call-template>
-      </xsl:for-each>
     </span>
+  </xsl:template>
+
+  <!-- What lies below concept modifiers: items in their own right, each with its relationship. -->
+  <xsl:template name="modifier-children">
+    <xsl:param name="mods"/>
+    <xsl:param name="path"/>
+    <xsl:param name="depth"/>
+    <xsl:for-each select="$mods">
+      <xsl:variable name="mpath" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
+      <xsl:for-each select="*[contains(concat(name(), '$'), '_0040A730$')]/Item">
+        <xsl:apply-templates select="." mode="ci">
+          <xsl:with-param name="path" select="concat($mpath, '.', position())"/>
+          <xsl:with-param name="depth" select="$depth + 1"/>
+        </xsl:apply-templates>
+      </xsl:for-each>
+    </xsl:for-each>
   </xsl:template>
 
   <xsl:template name="container">
@@ -574,10 +603,14 @@
     <div class="container{substring(' flat', 1, 5 * ($depth &gt; 8))}" id="item-{$path}">
       <xsl:if test="$depth &gt; 0">
         <xsl:element name="h{$level}">
+          <xsl:call-template name="item-number">
+            <xsl:with-param name="path" select="$path"/>
+          </xsl:call-template>
           <xsl:call-template name="relationship">
             <xsl:with-param name="rel" select="$rel"/>
           </xsl:call-template>
-          <xsl:call-template name="concept-name">
+          <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+          <xsl:call-template name="observation-time">
             <xsl:with-param name="n" select="."/>
           </xsl:call-template>
         </xsl:element>
@@ -592,31 +625,34 @@
             </xsl:call-template>
           </xsl:for-each>
         </div>
+        <xsl:call-template name="modifier-children">
+          <xsl:with-param name="mods" select="$mods"/>
+          <xsl:with-param name="path" select="$path"/>
+          <xsl:with-param name="depth" select="$depth"/>
+        </xsl:call-template>
       </xsl:if>
+      <!-- a CONTINUOUS container reads as prose when it is mostly text; one that only lists
+           measurements or codes stays a list, each value with its name -->
+      <xsl:variable name="prose" select="$continuous and 2 * count($kids[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'TEXT']) &gt;= count($kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) != 'HAS CONCEPT MOD'])"/>
       <xsl:choose>
-        <xsl:when test="$continuous">
-          <!-- running text: TEXT items flow on as one paragraph; anything else stays a block -->
-          <div class="running">
-            <xsl:for-each select="$kids">
-              <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
-              <xsl:if test="$krel != 'HAS CONCEPT MOD' and not($depth = 0 and $krel = 'HAS OBS CONTEXT')">
-                <xsl:call-template name="running-item">
-                  <xsl:with-param name="path" select="concat($path, '.', position())"/>
-                  <xsl:with-param name="depth" select="$depth + 1"/>
-                  <xsl:with-param name="rel" select="$krel"/>
-                </xsl:call-template>
-              </xsl:if>
-            </xsl:for-each>
-          </div>
+        <xsl:when test="$prose">
+          <xsl:call-template name="narrative">
+            <xsl:with-param name="kids" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) != 'HAS CONCEPT MOD' and not($depth = 0 and normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS OBS CONTEXT')]"/>
+            <xsl:with-param name="path" select="$path"/>
+            <xsl:with-param name="depth" select="$depth"/>
+          </xsl:call-template>
         </xsl:when>
         <xsl:otherwise>
           <xsl:variable name="events" select="$kids[$depth = 0][(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113819' or (*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '113706']"/>
+          <!-- the image library of a measurement report goes last, folded -->
+          <xsl:variable name="libraries" select="$kids[$depth = 0][(*[contains(concat(name(), '$'), '_0040A043$')]/Item[1])/*[contains(concat(name(), '$'), '_00080100$')] = '111028']"/>
           <xsl:for-each select="$kids">
             <xsl:variable name="krel" select="normalize-space(*[contains(concat(name(), '$'), '_0040A010$')])"/>
             <xsl:variable name="kpath" select="concat($path, '.', position())"/>
             <xsl:choose>
               <xsl:when test="$krel = 'HAS CONCEPT MOD'"/>
               <xsl:when test="$depth = 0 and $krel = 'HAS OBS CONTEXT'"/>
+              <xsl:when test="$libraries and count(. | $libraries) = count($libraries)"/>
               <xsl:when test="$events and $depth = 0 and count(. | $events) = count($events)">
                 <xsl:if test="generate-id() = generate-id($events[1])">
                   <xsl:call-template name="event-tables">
@@ -635,41 +671,85 @@
               </xsl:otherwise>
             </xsl:choose>
           </xsl:for-each>
+          <xsl:for-each select="$libraries">
+            <details class="library">
+              <summary>
+                <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+                <xsl:value-of select="concat(' (', count(*[contains(concat(name(), '$'), '_0040A730$')]/Item), ')')"/>
+              </summary>
+              <xsl:apply-templates select="." mode="ci">
+                <xsl:with-param name="path" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
+                <xsl:with-param name="depth" select="$depth + 1"/>
+              </xsl:apply-templates>
+            </details>
+          </xsl:for-each>
         </xsl:otherwise>
       </xsl:choose>
     </div>
   </xsl:template>
 
-  <!-- A child of a CONTINUOUS container: part of the running text. -->
-  <xsl:template name="running-item">
+  <!-- The children of a CONTINUOUS container read as one passage of prose: text as it stands,
+       codes by their meaning, numbers with their units, names and dates readable, each run
+       carrying its concept name as a tooltip. Items with children of their own, and nested
+       containers, stay blocks. The items one by one, with their names, are folded below (on
+       screen only: on paper the passage says it all). -->
+  <xsl:template name="narrative">
+    <xsl:param name="kids"/>
     <xsl:param name="path"/>
     <xsl:param name="depth"/>
-    <xsl:param name="rel"/>
-    <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
-    <xsl:choose>
-      <xsl:when test="$vt = 'TEXT' and not(*[contains(concat(name(), '$'), '_0040A730$')]/Item)">
-        <span class="run" id="item-{$path}">
-          <span class="run-name">
-            <xsl:call-template name="concept-name">
-              <xsl:with-param name="n" select="."/>
-            </xsl:call-template>
-            <xsl:text>: </xsl:text>
+    <div class="prose">
+      <xsl:for-each select="$kids">
+        <xsl:variable name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
+        <xsl:variable name="kpath" select="concat($path, '.', count(preceding-sibling::Item) + 1)"/>
+        <xsl:choose>
+          <xsl:when test="$vt = 'CONTAINER' or $vt = '' or *[contains(concat(name(), '$'), '_0040A730$')]/Item">
+            <xsl:apply-templates select="." mode="ci">
+              <xsl:with-param name="path" select="$kpath"/>
+              <xsl:with-param name="depth" select="$depth + 1"/>
+            </xsl:apply-templates>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:variable name="name">
+              <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+            </xsl:variable>
+            <span class="run vt-{$vt}" id="item-{$kpath}" title="{$name}">
+              <xsl:choose>
+                <xsl:when test="$vt = 'TEXT'">
+                  <xsl:value-of select="*[contains(concat(name(), '$'), '_0040A160$')]"/>
+                </xsl:when>
+                <xsl:when test="$vt = 'CODE'">
+                  <xsl:for-each select="*[contains(concat(name(), '$'), '_0040A168$')]/Item">
+                    <xsl:call-template name="code"><xsl:with-param name="item" select="."/>
+                      <xsl:with-param name="show-code" select="false()"/>
+                    </xsl:call-template>
+                  </xsl:for-each>
+                </xsl:when>
+                <xsl:otherwise>
+                  <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
+                    <xsl:with-param name="vt" select="$vt"/>
+                  </xsl:call-template>
+                </xsl:otherwise>
+              </xsl:choose>
+            </span>
+            <xsl:text> </xsl:text>
+          </xsl:otherwise>
+        </xsl:choose>
+      </xsl:for-each>
+    </div>
+    <details class="prose-items">
+      <summary>Items of this passage</summary>
+      <xsl:for-each select="$kids">
+        <div class="item">
+          <span class="name">
+            <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
           </span>
-          <xsl:call-template name="item-value">
-            <xsl:with-param name="n" select="."/>
-            <xsl:with-param name="vt" select="$vt"/>
+          <xsl:text>: </xsl:text>
+          <xsl:call-template name="item-value"><xsl:with-param name="n" select="."/>
+            <xsl:with-param name="vt" select="normalize-space(*[contains(concat(name(), '$'), '_0040A040$')])"/>
           </xsl:call-template>
-        </span>
-        <xsl:text> </xsl:text>
-      </xsl:when>
-      <xsl:otherwise>
-        <xsl:apply-templates select="." mode="ci">
-          <xsl:with-param name="path" select="$path"/>
-          <xsl:with-param name="depth" select="$depth"/>
-          <xsl:with-param name="rel" select="$rel"/>
-        </xsl:apply-templates>
-      </xsl:otherwise>
-    </xsl:choose>
+        </div>
+      </xsl:for-each>
+    </details>
   </xsl:template>
 
   <!-- ================================================================ values -->
@@ -1041,7 +1121,7 @@
         </xsl:choose>
       </xsl:for-each>
     </xsl:variable>
-    <div class="event-block">
+    <div class="event-block paper-block">
       <h3 class="event-caption">
         <xsl:value-of select="$caption"/>
         <xsl:text> (</xsl:text>
@@ -1159,6 +1239,8 @@
       </xsl:for-each>
       <xsl:variable name="refs" select="$kids[contains('|IMAGE|COMPOSITE|WAVEFORM|', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|'))]"/>
       <xsl:variable name="frames" select="$refs/*[contains(concat(name(), '$'), '_00081199$')]/Item/*[contains(concat(name(), '$'), '_00081160$')][normalize-space(.) != '']"/>
+      <!-- a presentation state kept with an object is referenced inside that object's reference -->
+      <xsl:variable name="states" select="(($refs/*[contains(concat(name(), '$'), '_00081199$')]/Item)/*[contains(concat(name(), '$'), '_00081199$')]/Item)/*[contains(concat(name(), '$'), '_00081155$')]"/>
       <xsl:if test="$refs">
         <div class="table-wrap">
           <table class="kos">
@@ -1167,6 +1249,7 @@
                 <th>#</th>
                 <th>Object</th>
                 <xsl:if test="$frames"><th>Frames</th></xsl:if>
+                <xsl:if test="$states"><th>Presentation state</th></xsl:if>
                 <th>Series</th>
                 <th>SOP instance UID</th>
               </tr>
@@ -1188,6 +1271,17 @@
                   <xsl:if test="$frames">
                     <td>
                       <xsl:value-of select="translate(normalize-space($ref/*[contains(concat(name(), '$'), '_00081160$')]), '\|', ',,')"/>
+                    </td>
+                  </xsl:if>
+                  <xsl:if test="$states">
+                    <td>
+                      <xsl:for-each select="$ref/*[contains(concat(name(), '$'), '_00081199$')]/Item">
+                        <xsl:call-template name="sop-class-name">
+                          <xsl:with-param name="uid" select="normalize-space(*[contains(concat(name(), '$'), '_00081150$')])"/>
+                        </xsl:call-template>
+                        <xsl:text> </xsl:text>
+                        <span class="uid"><xsl:value-of select="normalize-space(*[contains(concat(name(), '$'), '_00081155$')])"/></span>
+                      </xsl:for-each>
                     </td>
                   </xsl:if>
                   <td class="num">
@@ -1345,9 +1439,76 @@
   </xsl:template>
 
   <!-- Person names: components separated by "^" shown with spaces, several values by commas. -->
+  <!-- Person names: each value as "Prefix Given Middle Family, Suffix" with the family name in
+       bold, its ideographic and phonetic forms after it in brackets; values separated by "; ".
+       plain: text only (titles, page headers). -->
   <xsl:template name="person-name">
     <xsl:param name="v"/>
-    <xsl:value-of select="normalize-space(translate(string($v), '^\', ' ,'))"/>
+    <xsl:param name="plain" select="false()"/>
+    <xsl:variable name="all" select="normalize-space(string($v))"/>
+    <xsl:call-template name="person-name-value">
+      <xsl:with-param name="v" select="substring-before(concat($all, '\'), '\')"/>
+      <xsl:with-param name="plain" select="$plain"/>
+    </xsl:call-template>
+    <xsl:if test="contains($all, '\') and normalize-space(substring-after($all, '\')) != ''">
+      <xsl:text>; </xsl:text>
+      <xsl:call-template name="person-name">
+        <xsl:with-param name="v" select="substring-after($all, '\')"/>
+        <xsl:with-param name="plain" select="$plain"/>
+      </xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="person-name-value">
+    <xsl:param name="v"/>
+    <xsl:param name="plain"/>
+    <xsl:variable name="alphabetic" select="substring-before(concat($v, '='), '=')"/>
+    <xsl:variable name="others" select="substring-after($v, '=')"/>
+    <!-- ideographic and phonetic groups keep their own order (family name first) -->
+    <xsl:variable name="ideographic" select="normalize-space(translate(substring-before(concat($others, '='), '='), '^', ' '))"/>
+    <xsl:variable name="phonetic" select="normalize-space(translate(substring-after($others, '='), '^=', '  '))"/>
+    <xsl:variable name="alternatives" select="concat($ideographic, substring(', ', 1, 2 * ($ideographic != '' and $phonetic != '')), $phonetic)"/>
+    <xsl:variable name="hasAlphabetic" select="normalize-space(translate($alphabetic, '^', ' ')) != ''"/>
+    <xsl:if test="$hasAlphabetic">
+      <xsl:call-template name="person-name-group">
+        <xsl:with-param name="v" select="$alphabetic"/>
+        <xsl:with-param name="plain" select="$plain"/>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$alternatives != ''">
+      <xsl:choose>
+        <xsl:when test="$hasAlphabetic"><xsl:value-of select="concat(' (', $alternatives, ')')"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="$alternatives"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- family^given^middle^prefix^suffix -->
+  <xsl:template name="person-name-group">
+    <xsl:param name="v"/>
+    <xsl:param name="plain"/>
+    <xsl:variable name="family" select="normalize-space(substring-before(concat($v, '^'), '^'))"/>
+    <xsl:variable name="r1" select="substring-after($v, '^')"/>
+    <xsl:variable name="given" select="normalize-space(substring-before(concat($r1, '^'), '^'))"/>
+    <xsl:variable name="r2" select="substring-after($r1, '^')"/>
+    <xsl:variable name="middle" select="normalize-space(substring-before(concat($r2, '^'), '^'))"/>
+    <xsl:variable name="r3" select="substring-after($r2, '^')"/>
+    <xsl:variable name="prefix" select="normalize-space(substring-before(concat($r3, '^'), '^'))"/>
+    <xsl:variable name="suffix" select="normalize-space(translate(substring-after($r3, '^'), '^', ' '))"/>
+    <xsl:variable name="front" select="normalize-space(concat($prefix, ' ', $given, ' ', $middle))"/>
+    <xsl:value-of select="$front"/>
+    <xsl:if test="$front != '' and $family != ''">
+      <xsl:text> </xsl:text>
+    </xsl:if>
+    <xsl:if test="$family != ''">
+      <xsl:choose>
+        <xsl:when test="$plain"><xsl:value-of select="$family"/></xsl:when>
+        <xsl:otherwise><b class="family"><xsl:value-of select="$family"/></b></xsl:otherwise>
+      </xsl:choose>
+    </xsl:if>
+    <xsl:if test="$suffix != ''">
+      <xsl:value-of select="concat(', ', $suffix)"/>
+    </xsl:if>
   </xsl:template>
 
   <xsl:template name="format-date">
@@ -1360,19 +1521,29 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- HHMMSS.FFFFFF as HH:MM:SS.FFF: the fraction without its trailing zeros, none when zero. -->
   <xsl:template name="format-time">
     <xsl:param name="v"/>
+    <xsl:variable name="clock" select="substring-before(concat($v, '.'), '.')"/>
     <xsl:choose>
-      <xsl:when test="contains($v, ':')"><xsl:value-of select="$v"/></xsl:when>
-      <xsl:when test="string-length($v) &gt;= 4 and translate(substring($v, 1, 4), '0123456789', '') = ''">
-        <xsl:value-of select="concat(substring($v, 1, 2), ':', substring($v, 3, 2))"/>
-        <xsl:if test="string-length($v) &gt;= 6">
-          <xsl:value-of select="concat(':', substring($v, 5, 2))"/>
+      <xsl:when test="contains($clock, ':')"><xsl:value-of select="$clock"/></xsl:when>
+      <xsl:when test="string-length($clock) &gt;= 4 and translate(substring($clock, 1, 4), '0123456789', '') = ''">
+        <xsl:value-of select="concat(substring($clock, 1, 2), ':', substring($clock, 3, 2))"/>
+        <xsl:if test="string-length($clock) &gt;= 6">
+          <xsl:value-of select="concat(':', substring($clock, 5, 2))"/>
         </xsl:if>
-        <xsl:value-of select="substring($v, 7)"/>
+        <xsl:value-of select="substring($clock, 7)"/>
       </xsl:when>
-      <xsl:otherwise><xsl:value-of select="$v"/></xsl:otherwise>
+      <xsl:otherwise><xsl:value-of select="$clock"/></xsl:otherwise>
     </xsl:choose>
+    <xsl:variable name="fraction">
+      <xsl:call-template name="strip-zeros">
+        <xsl:with-param name="v" select="substring-after($v, '.')"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:if test="$fraction != ''">
+      <xsl:value-of select="concat('.', $fraction)"/>
+    </xsl:if>
   </xsl:template>
 
   <!-- YYYYMMDDHHMMSS.FFFFFF&ZZXX as YYYY-MM-DD HH:MM:SS.FFFFFF &ZZXX -->
@@ -1432,6 +1603,299 @@
       </xsl:when>
       <xsl:otherwise><xsl:value-of select="$v"/></xsl:otherwise>
     </xsl:choose>
+  </xsl:template>
+
+  <!-- What the print path repeats at the top of every page. -->
+  <xsl:template name="page-header-meta">
+    <xsl:param name="title"/>
+    <xsl:variable name="pn">
+      <xsl:call-template name="person-name">
+        <xsl:with-param name="v" select="$root/*[contains(concat(name(), '$'), '_00100010$')]"/>
+        <xsl:with-param name="plain" select="true()"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="birth">
+      <xsl:call-template name="format-date">
+        <xsl:with-param name="v" select="normalize-space($root/*[contains(concat(name(), '$'), '_00100030$')])"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <!-- the content date, else the study date -->
+    <xsl:variable name="contentDate" select="normalize-space($root/*[contains(concat(name(), '$'), '_00080023$')])"/>
+    <xsl:variable name="date">
+      <xsl:call-template name="format-date">
+        <xsl:with-param name="v" select="concat($contentDate, substring(normalize-space($root/*[contains(concat(name(), '$'), '_00080020$')]), 1 div ($contentDate = '')))"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <meta name="tarvex-patient-name" content="{$pn}"/>
+    <meta name="tarvex-patient-id" content="{normalize-space($root/*[contains(concat(name(), '$'), '_00100020$')])}"/>
+    <meta name="tarvex-birth-date" content="{$birth}"/>
+    <meta name="tarvex-document-title" content="{$title}"/>
+    <meta name="tarvex-document-date" content="{$date}"/>
+  </xsl:template>
+
+  <!-- Documents this one replaces (Predecessor) and copies of it (Identical), by instance. -->
+  <xsl:template name="related-documents">
+    <xsl:variable name="pStudies" select="$root/*[contains(concat(name(), '$'), '_0040A360$')]/Item"/>
+    <xsl:variable name="pSeries" select="$pStudies/*[contains(concat(name(), '$'), '_00081115$')]/Item"/>
+    <xsl:variable name="predecessors" select="$pSeries/*[contains(concat(name(), '$'), '_00081199$')]/Item"/>
+    <xsl:variable name="iStudies" select="$root/*[contains(concat(name(), '$'), '_0040A525$')]/Item"/>
+    <xsl:variable name="iSeries" select="$iStudies/*[contains(concat(name(), '$'), '_00081115$')]/Item"/>
+    <xsl:variable name="identical" select="$iSeries/*[contains(concat(name(), '$'), '_00081199$')]/Item"/>
+    <xsl:if test="$predecessors or $identical">
+      <div class="related-documents">
+        <xsl:if test="$predecessors">
+          <h3>Replaces</h3>
+          <ul>
+            <xsl:for-each select="$predecessors">
+              <li><xsl:call-template name="reference"/></li>
+            </xsl:for-each>
+          </ul>
+        </xsl:if>
+        <xsl:if test="$identical">
+          <h3>Identical documents</h3>
+          <ul>
+            <xsl:for-each select="$identical">
+              <li><xsl:call-template name="reference"/></li>
+            </xsl:for-each>
+          </ul>
+        </xsl:if>
+      </div>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- When the item's observation was made, where the item says so itself. -->
+  <xsl:template name="observation-time">
+    <xsl:param name="n"/>
+    <xsl:variable name="when" select="normalize-space($n/*[contains(concat(name(), '$'), '_0040A032$')])"/>
+    <xsl:if test="$when != ''">
+      <span class="observed">
+        <xsl:text> observed </xsl:text>
+        <xsl:call-template name="format-datetime">
+          <xsl:with-param name="v" select="$when"/>
+        </xsl:call-template>
+      </span>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="item-number">
+    <xsl:param name="path"/>
+    <span class="item-no"><xsl:value-of select="$path"/></span>
+  </xsl:template>
+
+  <!-- ================================================================ problems -->
+  <!-- What an independent validator would warn about: Type 1 attributes of the SR modules
+       missing or empty, relationships the IOD does not allow, NUM items without a value.
+       Folded: it is for whoever checks the file, not for the clinical reader. -->
+  <xsl:template name="problems">
+    <xsl:variable name="attributes">
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080016'"/><xsl:with-param name="label" select="'SOP Class UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080018'"/><xsl:with-param name="label" select="'SOP Instance UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0020000D'"/><xsl:with-param name="label" select="'Study Instance UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0020000E'"/><xsl:with-param name="label" select="'Series Instance UID'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080060'"/><xsl:with-param name="label" select="'Modality'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00200011'"/><xsl:with-param name="label" select="'Series Number'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00200013'"/><xsl:with-param name="label" select="'Instance Number'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080023'"/><xsl:with-param name="label" select="'Content Date'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'00080033'"/><xsl:with-param name="label" select="'Content Time'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A040'"/><xsl:with-param name="label" select="'Value Type'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A043'"/><xsl:with-param name="label" select="'Concept Name Code Sequence'"/></xsl:call-template>
+      <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A050'"/><xsl:with-param name="label" select="'Continuity Of Content'"/></xsl:call-template>
+      <xsl:if test="not($isKos)">
+        <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A491'"/><xsl:with-param name="label" select="'Completion Flag'"/></xsl:call-template>
+        <xsl:call-template name="missing-type1"><xsl:with-param name="tag" select="'0040A493'"/><xsl:with-param name="label" select="'Verification Flag'"/></xsl:call-template>
+        <xsl:if test="normalize-space($root/*[contains(concat(name(), '$'), '_0040A493$')]) = 'VERIFIED' and not($root/*[contains(concat(name(), '$'), '_0040A073$')]/Item)">
+          <li>The document is VERIFIED but names no verifying observer (Verifying Observer Sequence (0040,A073)).</li>
+        </xsl:if>
+      </xsl:if>
+    </xsl:variable>
+    <!-- content items: the items of every Content Sequence -->
+    <xsl:variable name="items" select="$root/descendant::Item[contains(concat(name(..), '$'), '_0040A730$')]"/>
+    <xsl:variable name="noValue" select="$items[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'NUM'][not(*[contains(concat(name(), '$'), '_0040A300$')]/Item) and not(*[contains(concat(name(), '$'), '_0040A301$')]/Item)]"/>
+    <xsl:variable name="noRelationship" select="$items[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = '']"/>
+    <xsl:variable name="noValueType" select="$items[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = '' and normalize-space(*[contains(concat(name(), '$'), '_0040DB73$')]) = '']"/>
+    <xsl:variable name="noConceptName" select="$items[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) != '' and normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) != 'CONTAINER'][not(*[contains(concat(name(), '$'), '_0040A043$')]/Item)]"/>
+    <xsl:variable name="containsFromValue" select="$items[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'CONTAINS'][normalize-space(../../*[contains(concat(name(), '$'), '_0040A040$')]) != 'CONTAINER']"/>
+    <xsl:variable name="badModifier" select="$items[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'HAS CONCEPT MOD'][not(contains('|TEXT|CODE||', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|')))]"/>
+    <xsl:variable name="badSelection" select="$items[normalize-space(*[contains(concat(name(), '$'), '_0040A010$')]) = 'SELECTED FROM'][not(contains('|SCOORD|SCOORD3D|TCOORD|', concat('|', normalize-space(../../*[contains(concat(name(), '$'), '_0040A040$')]), '|')))]"/>
+    <!-- Basic Text SR holds no numbers or coordinates; Basic Text and Enhanced SR no references
+         by item -->
+    <xsl:variable name="basic" select="$sopClass = '1.2.840.10008.5.1.4.1.1.88.11'"/>
+    <xsl:variable name="notInBasic" select="$items[$basic][contains('|NUM|SCOORD|SCOORD3D|TCOORD|', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|'))]"/>
+    <xsl:variable name="byReference" select="$items[$basic or $sopClass = '1.2.840.10008.5.1.4.1.1.88.22'][normalize-space(*[contains(concat(name(), '$'), '_0040DB73$')]) != '']"/>
+    <xsl:if test="string($attributes) != '' or $noValue or $noRelationship or $noValueType or $noConceptName or $containsFromValue or $badModifier or $badSelection or $notInBasic or $byReference">
+      <details class="problems">
+        <summary>Problems</summary>
+        <ul>
+          <xsl:copy-of select="$attributes"/>
+          <xsl:for-each select="$noValue">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'NUM without a measured value'"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$noRelationship">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Relationship Type (0040,A010)'"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$noValueType">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Value Type (0040,A040)'"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$noConceptName">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Concept Name Code Sequence (0040,A043)'"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$containsFromValue">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'CONTAINS from an item that is not a CONTAINER'"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$badModifier">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('HAS CONCEPT MOD with a ', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), ' target (only TEXT or CODE may modify a concept)')"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$badSelection">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'SELECTED FROM below an item that is not SCOORD, SCOORD3D or TCOORD'"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$notInBasic">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('value type ', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), ' is not allowed in a Basic Text SR')"/></xsl:call-template>
+          </xsl:for-each>
+          <xsl:for-each select="$byReference">
+            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'a reference by item is not allowed in this kind of SR document'"/></xsl:call-template>
+          </xsl:for-each>
+        </ul>
+      </details>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="missing-type1">
+    <xsl:param name="tag"/>
+    <xsl:param name="label"/>
+    <xsl:variable name="e" select="$root/*[substring(name(), string-length(name()) - 7) = $tag]"/>
+    <xsl:if test="normalize-space($e) = '' and not($e/Item)">
+      <li>
+        <xsl:value-of select="concat('Type 1 attribute ', $label, ' (', substring($tag, 1, 4), ',', substring($tag, 5, 4), ') is missing or empty.')"/>
+      </li>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- One problem of the current content item, with a link to it. -->
+  <xsl:template name="item-problem">
+    <xsl:param name="text"/>
+    <xsl:variable name="path">
+      <xsl:text>1</xsl:text>
+      <xsl:for-each select="ancestor-or-self::Item[contains(concat(name(..), '$'), '_0040A730$')]">
+        <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1)"/>
+      </xsl:for-each>
+    </xsl:variable>
+    <li>
+      <a href="#item-{$path}">
+        <xsl:text>Item </xsl:text>
+        <xsl:value-of select="$path"/>
+      </a>
+      <xsl:variable name="name">
+        <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+      </xsl:variable>
+      <xsl:if test="$name != ''">
+        <xsl:value-of select="concat(' (', $name, ')')"/>
+      </xsl:if>
+      <xsl:value-of select="concat(': ', $text)"/>
+    </li>
+  </xsl:template>
+
+  <!-- ================================================================ measurement table -->
+  <!-- Measurement groups (TID 1500 and reports built like it) as one table above the full tree:
+       per group its tracking identifier, finding and finding site, then one row per measurement
+       with its value, derivation, method and the image it was made on. -->
+  <xsl:template name="measurement-table">
+    <xsl:variable name="level1" select="$root/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+    <xsl:variable name="level2" select="$level1/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+    <xsl:variable name="level3" select="$level2/*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+    <xsl:variable name="groups" select="($level1 | $level2 | $level3)[(*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = '125007'][normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'CONTAINER']"/>
+    <xsl:if test="$groups">
+      <div class="measurement-summary paper-block">
+        <h2>Measurements</h2>
+        <div class="table-wrap">
+          <table class="measurements">
+            <thead>
+              <tr>
+                <th>Group</th>
+                <th>Tracking identifier</th>
+                <th>Finding</th>
+                <th>Finding site</th>
+                <th>Measurement</th>
+                <th>Value</th>
+                <th>Derivation</th>
+                <th>Method</th>
+                <th>Image</th>
+              </tr>
+            </thead>
+            <tbody>
+              <xsl:for-each select="$groups">
+                <xsl:variable name="group" select="."/>
+                <xsl:variable name="kids" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+                <xsl:variable name="nums" select="$kids[normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]) = 'NUM']"/>
+                <xsl:variable name="groupPath">
+                  <xsl:text>1</xsl:text>
+                  <xsl:for-each select="ancestor-or-self::Item[contains(concat(name(..), '$'), '_0040A730$')]">
+                    <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1)"/>
+                  </xsl:for-each>
+                </xsl:variable>
+                <xsl:variable name="groupImage" select="$kids[(*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = '121112']"/>
+                <xsl:for-each select="$nums | $group[not($nums)]">
+                  <tr>
+                    <xsl:choose>
+                      <xsl:when test="position() = 1">
+                        <td class="num"><a href="#item-{$groupPath}"><xsl:value-of select="$groupPath"/></a></td>
+                        <td><xsl:value-of select="normalize-space(($kids[(*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = '112039'])/*[contains(concat(name(), '$'), '_0040A160$')])"/></td>
+                        <td>
+                          <xsl:for-each select="($kids[(*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = '121071'])/*[contains(concat(name(), '$'), '_0040A168$')]/Item">
+                            <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                          </xsl:for-each>
+                        </td>
+                        <td>
+                          <xsl:for-each select="$kids[(*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = '363698007' or (*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = 'G-C0E3']">
+                            <xsl:for-each select="*[contains(concat(name(), '$'), '_0040A168$')]/Item">
+                              <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                            </xsl:for-each>
+                            <xsl:for-each select="(*[contains(concat(name(), '$'), '_0040A730$')]/Item)/*[contains(concat(name(), '$'), '_0040A168$')]/Item">
+                              <xsl:text>, </xsl:text>
+                              <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                            </xsl:for-each>
+                          </xsl:for-each>
+                        </td>
+                      </xsl:when>
+                      <xsl:otherwise><td/><td/><td/><td/></xsl:otherwise>
+                    </xsl:choose>
+                    <xsl:choose>
+                      <xsl:when test="not($nums)"><td/><td class="muted">no measurements</td><td/><td/><td/></xsl:when>
+                      <xsl:otherwise>
+                        <xsl:variable name="mods" select="*[contains(concat(name(), '$'), '_0040A730$')]/Item"/>
+                        <td>
+                          <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+                        </td>
+                        <td class="cell-NUM">
+                          <xsl:call-template name="num-value"><xsl:with-param name="n" select="."/></xsl:call-template>
+                        </td>
+                        <td>
+                          <xsl:for-each select="($mods[(*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = '121401'])/*[contains(concat(name(), '$'), '_0040A168$')]/Item">
+                            <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                          </xsl:for-each>
+                        </td>
+                        <td>
+                          <xsl:for-each select="($mods[(*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = '370129005' or (*[contains(concat(name(), '$'), '_0040A043$')]/Item)/*[contains(concat(name(), '$'), '_00080100$')] = 'G-C036'])/*[contains(concat(name(), '$'), '_0040A168$')]/Item">
+                            <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                          </xsl:for-each>
+                        </td>
+                        <td>
+                          <!-- the image the region was drawn on, else the group's source image -->
+                          <xsl:variable name="regions" select="$mods[contains('|SCOORD|SCOORD3D|', concat('|', normalize-space(*[contains(concat(name(), '$'), '_0040A040$')]), '|'))]"/>
+                          <xsl:variable name="images" select="(($regions/*[contains(concat(name(), '$'), '_0040A730$')]/Item)/*[contains(concat(name(), '$'), '_00081199$')]/Item)/*[contains(concat(name(), '$'), '_00081155$')] | ($groupImage/*[contains(concat(name(), '$'), '_00081199$')]/Item)/*[contains(concat(name(), '$'), '_00081155$')]"/>
+                          <xsl:for-each select="$images[1]">
+                            <span class="uid"><xsl:value-of select="normalize-space(.)"/></span>
+                          </xsl:for-each>
+                        </td>
+                      </xsl:otherwise>
+                    </xsl:choose>
+                  </tr>
+                </xsl:for-each>
+              </xsl:for-each>
+            </tbody>
+          </table>
+        </div>
+      </div>
+    </xsl:if>
   </xsl:template>
 
   <!-- ================================================================ SOP classes -->
@@ -1631,24 +2095,49 @@ table.events thead th:first-child { background: var(--soft); }
 .series-legend { margin-top: .5em; font-size: .9em; }
 .series-legend dd .uid { font-size: .9em; }
 .footer { margin-top: 1em; padding-top: .4em; border-top: 1px solid var(--line); color: var(--muted); font-size: .8em; }
-@page wide { size: landscape; }
-@media print {
-  .table-wrap.wide { page: wide; }
-  @page { margin: 14mm 12mm; }
-  body { background: #fff; font-size: 10pt; }
-  .report { max-width: none; margin: 0; padding: 0; box-shadow: none; }
-  .table-wrap { overflow: visible; }
-  table { page-break-inside: auto; width: 100%; }
-  table.events { font-size: 7pt; table-layout: auto; }
-  table.events th, table.events td { padding: 1px 3px; }
-  table.events td.cell-NUM { white-space: normal; }
-  tr, .item, .modifier { page-break-inside: avoid; }
-  thead { display: table-header-group; }
-  h1, h2, h3, h4, h5, h6 { page-break-after: avoid; }
-  details.attributes:not([open]), details.event-details:not([open]) { display: none; }
-  a { color: inherit; text-decoration: none; }
-  .uid, .coords, td { overflow-wrap: anywhere; }
-}
+.item-no { color: var(--muted); font-size: .7em; font-weight: 400; margin-right: .45em;
+  font-variant-numeric: tabular-nums; letter-spacing: 0; text-transform: none; }
+.observed { color: var(--muted); font-size: .85em; font-weight: 400; }
+.number, .unit { white-space: nowrap; }
+b.family { font-weight: 700; }
+.prose { margin: .2em 0 .3em; max-width: 52em; }
+details.prose-items { margin: 0 0 .6em; font-size: .9em; }
+details.prose-items > summary { font-weight: 400; color: var(--muted); }
+.related-documents { margin-top: .7em; }
+.related-documents ul { margin: 0; padding-left: 1.2em; }
+details.problems ul { margin: .2em 0; padding-left: 1.2em; }
+.measurement-summary h2 { margin-top: .6em; }
+table.measurements { font-size: .85em; }
+table.measurements td.cell-NUM { text-align: right; }
+.column-group-note { color: var(--muted); font-size: .85em; margin: .6em 0 .1em; }
+/* On paper (the print path lays the page out with class "paper"): nothing below 8 pt, numbers
+   never broken, headers wrap between words, tables as wide as the page allows. */
+html.paper body { background: #fff; font-size: 10pt; }
+html.paper .report { max-width: none; margin: 0; padding: 0; box-shadow: none; }
+html.paper .table-wrap { overflow: visible; }
+html.paper table { width: 100%; page-break-inside: auto; }
+html.paper table.events, html.paper table.measurements, html.paper table.kos,
+html.paper table.attrs, html.paper table.events th { font-size: 8.5pt; }
+html.paper table.events th, html.paper table.events td { padding: 1px 3px; }
+html.paper table.events th { min-width: 0; }
+html.paper th { overflow-wrap: normal; word-break: normal; hyphens: manual; }
+html.paper td { overflow-wrap: break-word; }
+/* several values of one number wrap between values */
+html.paper .item .number { white-space: normal; }
+/* a long word (a UID, an XML fragment) breaks rather than make the browser shrink the page */
+html.paper .item, html.paper .text, html.paper .prose, html.paper dd, html.paper li,
+html.paper summary, html.paper h2, html.paper h3, html.paper h4, html.paper h5,
+html.paper h6 { overflow-wrap: anywhere; }
+html.paper .rel, html.paper .code, html.paper .muted, html.paper .uid, html.paper .coords,
+html.paper .th-unit, html.paper .item-no, html.paper .badge, html.paper .observed,
+html.paper .doc-header h3, html.paper .footer, html.paper .run-name,
+html.paper .column-group-note, html.paper .series-legend { font-size: 8pt; }
+html.paper tr, html.paper .item, html.paper .modifier { page-break-inside: avoid; }
+html.paper thead { display: table-header-group; }
+html.paper h1, html.paper h2, html.paper h3, html.paper h4, html.paper h5, html.paper h6,
+html.paper summary { page-break-after: avoid; }
+html.paper details.prose-items { display: none; }
+html.paper a { color: inherit; text-decoration: none; }
   </xsl:template>
 
 </xsl:stylesheet>
