@@ -223,8 +223,9 @@ XmlDocPtr ReportBuilder::contentItems(std::size_t first, std::size_t count) {
     }
     // The root's attributes that are no sequences (the document's kind, value type, ...) come
     // along: small, and what a stylesheet asks of the root while it shows the items.
-    const std::size_t end =
-        first < state_->contentCount ? first + std::min(count, state_->contentCount - first) : first;
+    const std::size_t end = first < state_->contentCount
+                                ? first + std::min(count, state_->contentCount - first)
+                                : first;
     state_->convertRoot(
         rootNode,
         [&](xmlNodePtr seq) {
