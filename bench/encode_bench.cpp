@@ -1,11 +1,14 @@
 // Encoding a decoded data set in each kind: the list is read from a file
-// before each iteration (not timed) and consumed by the encoder (timed).
+// before each iteration (not timed) and consumed by the encoder (timed); and
+// the file writer's bytes of the same list in memory (WriteMemory, which
+// keeps the list), in explicit VR little and big endian.
 //
 //   encode_bench [--benchmark_...] ; inputs from $TARVEX_BENCH_INPUTS or
 //   /tmp/bench-inputs (make them with bench/make_inputs.py).
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dcm/codec/association.h"
 
@@ -24,7 +27,7 @@ public:
     uint64_t written = 0;
 };
 
-enum class Mode { ImplicitLE, ExplicitLE, ExplicitBE, DataSet };
+enum class Mode { ImplicitLE, ExplicitLE, ExplicitBE, DataSet, FileLE, FileBE };
 
 void Encode(benchmark::State& state, std::string path, Mode mode) {
     dcm::DCMAssociation association;
@@ -52,6 +55,15 @@ void Encode(benchmark::State& state, std::string path, Mode mode) {
             case Mode::DataSet:
                 ok = association.EncodeDataSet(list.get(), out, dcm::TS_EXPLICIT_LE);
                 break;
+            case Mode::FileLE:
+            case Mode::FileBE: {
+                std::vector<uint8_t> file;
+                ok = association.WriteMemory(*list, mode == Mode::FileLE ? "1.2.840.10008.1.2.1"
+                                                                         : "1.2.840.10008.1.2.2",
+                                             file) == dcm::Status::Success;
+                out.written = file.size();
+                break;
+            }
         }
         out.Flush();
         state.PauseTiming();
@@ -77,7 +89,9 @@ int main(int argc, char** argv) {
     } modes[] = {{"ImplicitLE", Mode::ImplicitLE},
                  {"ExplicitLE", Mode::ExplicitLE},
                  {"ExplicitBE", Mode::ExplicitBE},
-                 {"DataSet", Mode::DataSet}};
+                 {"DataSet", Mode::DataSet},
+                 {"FileLE", Mode::FileLE},
+                 {"FileBE", Mode::FileBE}};
     for (const char* file : {"sr_large.dcm", "img_large.dcm"}) {
         for (const auto& m : modes) {
             benchmark::RegisterBenchmark((std::string("Encode/") + file + "/" + m.name).c_str(),

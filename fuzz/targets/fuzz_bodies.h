@@ -8,9 +8,19 @@
 #include <cstdint>
 #include <string>
 
+namespace dcm {
+class DCMElemList;
+}
+
 namespace tarvex::fuzz {
 
-// DCM_ReadMemory, then the XML conversion to a file, which must parse back.
+// Writes the list in each native transfer syntax and reads it back; the list
+// is left as it was. "" when every copy reads back as the same tree.
+std::string WriteBack(dcm::DCMElemList& list);
+
+// DCM_ReadMemory; what was read, written in each native transfer syntax, must
+// read back as the same tree; then the XML conversion to a file, which must
+// parse back.
 std::string ReadAndConvert(const uint8_t* data, size_t size);
 // The toolkit dictionary loader (brace and paren lines, "#!BinRTC" images).
 std::string ToolkitDictionary(const uint8_t* data, size_t size);

@@ -3,6 +3,7 @@
 
 #include <libxml/parser.h>
 
+#include "dcm/core/elem_list.h"
 #include "dcm/dcm_api.h"
 #include "dictdb/dcm_dict_fun.h"
 #include "dictdb/lookup_callback.h"
@@ -39,6 +40,11 @@ std::string ReadAndConvert(const uint8_t* data, size_t size) {
             return "a failed read handed out a list";
         }
         return {};
+    }
+    if (std::string problem = WriteBack(*static_cast<dcm::DCMElemList*>(list.object));
+        !problem.empty()) {
+        (void)DCM_DestroyElemList(&list);
+        return problem;
     }
     const std::string xmlPath = scratchFolder() + "report.xml";
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};

@@ -10,17 +10,13 @@
 #include <libxml/xmlmemory.h>
 
 #include "dcm/core/handles.h"
+#include "dcm/core/vr.h"
 #include "number_text.h"
 #include "xml_text.h"
 
 namespace xmlconv {
 
 namespace {
-
-constexpr VRCode vrCode(const char (&s)[3]) {
-    return static_cast<VRCode>((static_cast<unsigned char>(s[0]) << 8) |
-                               static_cast<unsigned char>(s[1]));
-}
 
 constexpr uint32_t kSpecificCharacterSet = 0x00080005;
 constexpr uint32_t kTransferSyntaxUid = 0x00020010;
@@ -29,73 +25,48 @@ constexpr int kBigEndian = 4;
 
 enum class ValueForm { None, String, Hex, Integer, Float, Sq };
 
+// How a value is written, from the toolkit's VR table: texts as they are,
+// numbers through the accessors, other binary values as hex. UN values are
+// written as text, whatever they hold.
 ValueForm formOf(VRCode vr) {
-    switch (vr) {
-        case vrCode("AE"):
-        case vrCode("AS"):
-        case vrCode("CS"):
-        case vrCode("DA"):
-        case vrCode("DS"):
-        case vrCode("DT"):
-        case vrCode("IS"):
-        case vrCode("LO"):
-        case vrCode("LT"):
-        case vrCode("PN"):
-        case vrCode("SH"):
-        case vrCode("ST"):
-        case vrCode("TM"):
-        case vrCode("UI"):
-        case vrCode("UN"):
-        case vrCode("UT"):
-            return ValueForm::String;
-        case vrCode("AT"):
-        case vrCode("SL"):
-        case vrCode("SS"):
-        case vrCode("UL"):
-        case vrCode("US"):
-            return ValueForm::Integer;
-        case vrCode("FD"):
-        case vrCode("FL"):
-            return ValueForm::Float;
-        case vrCode("OB"):
-        case vrCode("OF"):
-        case vrCode("OW"):
-            return ValueForm::Hex;
-        case vrCode("SQ"):
-            return ValueForm::Sq;
-        default:
-            return ValueForm::None;
+    const dcm::VRInfo* info = dcm::findVR(vr);
+    if (info == nullptr) {
+        return ValueForm::None;
     }
+    if (vr == dcm::vr::UN) {
+        return ValueForm::String;
+    }
+    switch (info->nature) {
+        case dcm::VRNature::Text:
+            return ValueForm::String;
+        case dcm::VRNature::Sequence:
+            return ValueForm::Sq;
+        case dcm::VRNature::Binary:
+            break;
+    }
+    if (info->floatRule == dcm::FloatRule::Float32 || info->floatRule == dcm::FloatRule::Float64) {
+        return ValueForm::Float;
+    }
+    return info->intRule != dcm::IntRule::None ? ValueForm::Integer : ValueForm::Hex;
 }
 
 // Texts in the Specific Character Set are those of the VRs that may hold
 // more than the default repertoire; the others are read as Latin-1.
 bool usesCharset(VRCode vr) {
-    switch (vr) {
-        case vrCode("LO"):
-        case vrCode("LT"):
-        case vrCode("PN"):
-        case vrCode("SH"):
-        case vrCode("ST"):
-        case vrCode("UT"):
-            return true;
-        default:
-            return false;
-    }
+    const dcm::VRInfo* info = dcm::findVR(vr);
+    return info != nullptr && info->charset;
 }
 
+// Single-valued texts (and UN) are never split at backslashes.
 TextKind textKind(VRCode vr) {
-    switch (vr) {
-        case vrCode("LT"):
-        case vrCode("ST"):
-        case vrCode("UT"):
-        case vrCode("UN"):
-            return TextKind::Unsplit;
-        case vrCode("PN"):
-            return TextKind::PersonName;
-        default:
-            return TextKind::MultiValued;
+    if (vr == dcm::vr::PN) {
+        return TextKind::PersonName;
     }
+    const dcm::VRInfo* info = dcm::findVR(vr);
+    if (vr == dcm::vr::UN || (info != nullptr && info->count == dcm::CountRule::One)) {
+        return TextKind::Unsplit;
+    }
+    return TextKind::MultiValued;
 }
 
 std::string_view cutAtNul(std::string_view s) {
@@ -575,10 +546,16 @@ void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int b
         count = 0;
     }
     const bool floating = formOf(vr) == ValueForm::Float;
-    if (vr == vrCode("AT")) {
+    if (vr == dcm::vr::AT) {
         setTagText(elem, node, count, byteOrder);
         return;
     }
+    const dcm::IntRule rule = dcm::findVR(vr)->intRule;
+    if (rule == dcm::IntRule::Signed64 || rule == dcm::IntRule::Unsigned64) {
+        setWideIntegerText(elem, node, count, rule == dcm::IntRule::Signed64, byteOrder);
+        return;
+    }
+    const bool isSigned = rule == dcm::IntRule::Signed16 || rule == dcm::IntRule::Signed32;
     text_.clear();
     char one[64];
     for (uint32_t i = 0; i < count; ++i) {
@@ -588,14 +565,14 @@ void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int b
             if (got != 0) {
                 statusLine("DCMXMLConv - can not get float value from elem - ", got);
             } else {
-                appendShortestDecimal(text_, value, vr == vrCode("FL"));
+                appendShortestDecimal(text_, value, vr == dcm::vr::FL);
             }
         } else {
             int32_t value = 0;
             const DCMStatus got = DCM_GetElemInt(elem, &value, static_cast<int>(i), byteOrder, 0);
             if (got != 0) {
                 statusLine("DCMXMLConv - can not get int value from elem - ", got);
-            } else if (vr == vrCode("SL") || vr == vrCode("SS")) {
+            } else if (isSigned) {
                 const auto r = std::to_chars(one, one + sizeof one, value);
                 text_.append(one, r.ptr);
             } else {
@@ -615,6 +592,40 @@ void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int b
 }  // namespace xmlconv
 
 namespace xmlconv {
+
+// 64-bit integers (SV, UV) in full: the integer accessor gives only values
+// that fit 32 bits, so they are read as raw bytes in little-endian order.
+void Converter::setWideIntegerText(DCMHandle* elem, xmlNodePtr node, uint32_t count,
+                                   bool isSigned, int byteOrder) {
+    uint32_t length = 0;
+    if (DCM_GetElemLength(elem, &length) != 0) {
+        return;
+    }
+    raw_.resize(static_cast<std::size_t>(length) + 1);
+    uint32_t got = length + 1;
+    const DCMStatus st = DCM_GetElemRaw(elem, raw_.data(), &got, byteOrder, 0);
+    if (st != 0) {
+        statusLine("DCMXMLConv - can not get raw value from elem - ", st);
+        return;
+    }
+    text_.clear();
+    char one[32];
+    for (uint32_t i = 0; i < count && (i + 1) * 8 <= got; ++i) {
+        uint64_t value = 0;
+        for (int b = 7; b >= 0; --b) {
+            value = (value << 8) | static_cast<unsigned char>(raw_[i * 8 + static_cast<uint32_t>(b)]);
+        }
+        const auto r = isSigned ? std::to_chars(one, one + sizeof one, static_cast<int64_t>(value))
+                                : std::to_chars(one, one + sizeof one, value);
+        text_.append(one, r.ptr);
+        if (i + 1 < count) {
+            text_ += '|';
+        }
+    }
+    if (!text_.empty()) {
+        addText(node, text_);
+    }
+}
 
 // An attribute tag value is two 16-bit numbers, group then element. It is
 // read as raw bytes in little-endian order (the raw read swaps AT in 16-bit

@@ -88,6 +88,8 @@ private:
     void setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder);
     void setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int byteOrder);
     void setTagText(DCMHandle* elem, xmlNodePtr node, uint32_t count, int byteOrder);
+    void setWideIntegerText(DCMHandle* elem, xmlNodePtr node, uint32_t count, bool isSigned,
+                            int byteOrder);
     const DictEntry& lookup(uint32_t tag, DictEntry& failed);
     void addText(xmlNodePtr parent, const std::string& text);
     [[nodiscard]] bool readRaw(DCMHandle* elem, uint32_t length, std::string& bytes);

@@ -135,6 +135,13 @@ TEST_F(ConverterTest, EveryValueRepresentationRow) {
         val(0x00400A03, "XX", "no rule"),
         val(0x00091001, "LO", "odd dictionary name"),
         val(0x00290010, "LO", ""),
+        val(0x00080119, "UC", "LONGCODE\\SECOND"),
+        val(0x0008010E, "UR", "http://example.org/a\\b"),
+        val(0x00660022, "OD", rawOf<double>(1.0)),
+        val(0x00660040, "OL", le32(0x01020304)),
+        val(0x7FE00001, "OV", rawOf<uint64_t>(0x0102030405060708ull)),
+        val(0x00720082, "SV", rawOf<int64_t>(-5000000000ll) + rawOf<int64_t>(7)),
+        val(0x00720083, "UV", rawOf<uint64_t>(18000000000000000000ull)),
     }));
     const Converted c = convert(list.get(), "values.xml");
     EXPECT_EQ(c.result, 0);

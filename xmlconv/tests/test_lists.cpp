@@ -107,6 +107,13 @@ const std::map<uint32_t, Entry>& table() {
         {0x00290010, {"", "LO"}},
         {0x00189601, {"Diffusion b-matrix Sequence", "SQ"}},
         {0x00400A03, {"Dummy, Unsupported", "XX"}},
+        {0x00080119, {"Long Code Value", "UC"}},
+        {0x0008010E, {"Coding Scheme URL", "UR"}},
+        {0x00660022, {"Double Point Coordinates Data", "OD"}},
+        {0x00660040, {"Long Primitive Point Index List", "OL"}},
+        {0x7FE00001, {"Extended Offset Table", "OV"}},
+        {0x00720082, {"Selector SV Value", "SV"}},
+        {0x00720083, {"Selector UV Value", "UV"}},
     };
     return t;
 }

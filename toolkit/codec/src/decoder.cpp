@@ -35,29 +35,6 @@ constexpr uint16_t kMetaGroup = 0x0002;
 // Smallest header of any form: tag and a 32-bit length, or tag, VR and a 16-bit length.
 constexpr uint32_t kMinHeader = 8;
 
-// Long-form explicit VRs: a 2-byte reserved field and a 32-bit length. The newer VRs of the
-// standard (OD, OL, OV, SV, UC, UR, UV) share that form with the six classic ones.
-bool IsLongFormExplicitVR(VRCode code) {
-    switch (code) {
-        case DCMMakeVRCode('O', 'B'):
-        case DCMMakeVRCode('O', 'D'):
-        case DCMMakeVRCode('O', 'F'):
-        case DCMMakeVRCode('O', 'L'):
-        case DCMMakeVRCode('O', 'V'):
-        case DCMMakeVRCode('O', 'W'):
-        case DCMMakeVRCode('S', 'Q'):
-        case DCMMakeVRCode('S', 'V'):
-        case DCMMakeVRCode('U', 'C'):
-        case DCMMakeVRCode('U', 'N'):
-        case DCMMakeVRCode('U', 'R'):
-        case DCMMakeVRCode('U', 'T'):
-        case DCMMakeVRCode('U', 'V'):
-            return true;
-        default:
-            return false;
-    }
-}
-
 // true when n bytes can be read: already buffered, or delivered by the source.
 bool Ensure(DCMStream& s, uint32_t n) {
     if (s.Available() >= n) {
@@ -299,13 +276,14 @@ bool DCMAssociationBase::DecodeLoop(DCMStream& source, DCMElemList* list, bool e
         }
 
         auto elem = std::make_unique<DCMElem>(group, element, 0, false);
+        elem->setValueBigEndian(order == kBigEndian);
         uint32_t length = 0;
         if (explicitVR) {
             if (!s->ReadExact(h.data(), 4)) {
                 return true;
             }
             elem->vr = DCMMakeVRCode(static_cast<char>(h[0]), static_cast<char>(h[1]));
-            if (IsLongFormExplicitVR(elem->vr)) {
+            if (isLongFormVR(elem->vr)) {
                 if (!Ensure(*s, 4) || !s->ReadExact(h.data() + 4, 4)) {
                     return true;  // cut off inside the header
                 }
@@ -319,6 +297,7 @@ bool DCMAssociationBase::DecodeLoop(DCMStream& source, DCMElemList* list, bool e
             }
             length = Load32(h.data(), order);
             LookupVR(*elem);
+            elem->setVRFromDictionary(true);
         }
 
         if (top != nullptr && group == kMetaGroup && element == 0x0010) {

@@ -1,8 +1,10 @@
-// BuildFileMetaInformation: takes group 0002 out of a data set and makes a
-// fresh file meta information for it in a second list.
+// The file meta information: BuildFileMetaInformation takes group 0002 out of
+// a data set and makes a fresh one for it in a second list; MakeFileMeta makes
+// it from values given (the file writer, which leaves the data set as it is).
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "dcm/codec/association.h"
@@ -46,7 +48,70 @@ void pushOrDrop(DCMElemList& list, std::unique_ptr<DCMElem> e) {
     (void)list.Push(e);
 }
 
+// The text of an AE title without its insignificant spaces; empty when it is
+// not a title a file may carry (nothing but spaces, control characters or a
+// backslash).
+std::string_view aeTitleText(const AETitle& title) noexcept {
+    std::string_view text(title.data(), strnlen(title.data(), title.size()));
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\\') {
+            return {};
+        }
+    }
+    return text;
+}
+
+// The value bytes of an element, kept beyond the element's life.
+std::string valueOf(const DCMElem* e) {
+    if (e == nullptr || e->value() == nullptr) {
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(e->value()), e->length);
+}
+
+// A UID element holding a saved value, or null for none.
+std::unique_ptr<DCMElem> savedUID(uint16_t element, const std::string& value) {
+    if (value.empty()) {
+        return nullptr;
+    }
+    return makeElem(element, vr::UI, value.data(), static_cast<uint32_t>(value.size()));
+}
+
 }  // namespace
+
+bool DCMAssociationBase::MakeFileMeta(const DCMElem* sopClass, const DCMElem* sopInstance,
+                                      std::string_view transferSyntax, DCMElemList& meta) {
+    if (meta.sealed()) {
+        return false;
+    }
+    ImplementationClassUIDItem classUID;
+    FillImplementationClassUID(classUID);
+    ImplementationVersionNameItem versionName;
+    FillImplementationVersionName(versionName);
+    const std::string_view calling = aeTitleText(associationRQ().callingAETitle);
+
+    static constexpr uint8_t kVersion[2] = {0x00, 0x01};
+    pushOrDrop(meta, makeElem(0x0001, vr::OB, kVersion, 2));
+    if (sopClass != nullptr) {
+        pushOrDrop(meta, makeElem(0x0002, vr::UI, sopClass->value(), sopClass->length));
+    }
+    if (sopInstance != nullptr) {
+        pushOrDrop(meta, makeElem(0x0003, vr::UI, sopInstance->value(), sopInstance->length));
+    }
+    pushOrDrop(meta, makeText(0x0010, vr::UI, transferSyntax));
+    pushOrDrop(meta, makeText(0x0012, vr::UI, classUID.uid.view()));
+    pushOrDrop(meta, makeText(0x0013, vr::SH, versionName.name.view()));
+    // Source AE title: ours when we have one; a file written outside an association has none.
+    if (!calling.empty()) {
+        pushOrDrop(meta, makeText(0x0016, vr::AE, calling));
+    }
+    return true;
+}
 
 bool DCMAssociationBase::BuildFileMetaInformation(DCMElemList& dataSet, DCMElemList& meta,
                                                   TransferSyntaxCode code) {
@@ -55,13 +120,10 @@ bool DCMAssociationBase::BuildFileMetaInformation(DCMElemList& dataSet, DCMElemL
     if (transferSyntax == nullptr || meta.sealed()) {
         return false;
     }
-
-    ImplementationClassUIDItem classUID;
-    FillImplementationClassUID(classUID);
-    ImplementationVersionNameItem versionName;
-    FillImplementationVersionName(versionName);
-    const AETitle& calling = associationRQ().callingAETitle;
-    const std::string_view callingText(calling.data(), strnlen(calling.data(), calling.size()));
+    // The media storage SOP class and instance the data set had (a DICOMDIR
+    // names them only there), for a data set without (0008,0016) or (0008,0018).
+    const std::string oldClassValue = valueOf(dataSet.FindElem(0x0002, 0x0002));
+    const std::string oldInstanceValue = valueOf(dataSet.FindElem(0x0002, 0x0003));
 
     // Take group 0002 out: drain the data set into a temporary list and back.
     {
@@ -75,20 +137,13 @@ bool DCMAssociationBase::BuildFileMetaInformation(DCMElemList& dataSet, DCMElemL
             pushOrDrop(dataSet, std::move(e));
         }
     }
-
-    static constexpr uint8_t kVersion[2] = {0x00, 0x01};
-    pushOrDrop(meta, makeElem(0x0001, vr::OB, kVersion, 2));
-    if (const DCMElem* sopClass = dataSet.FindElem(0x0008, 0x0016)) {
-        pushOrDrop(meta, makeElem(0x0002, vr::UI, sopClass->value(), sopClass->length));
-    }
-    if (const DCMElem* sopInstance = dataSet.FindElem(0x0008, 0x0018)) {
-        pushOrDrop(meta, makeElem(0x0003, vr::UI, sopInstance->value(), sopInstance->length));
-    }
-    pushOrDrop(meta, makeText(0x0010, vr::UI, transferSyntax));
-    pushOrDrop(meta, makeText(0x0012, vr::UI, classUID.uid.view()));
-    pushOrDrop(meta, makeText(0x0013, vr::SH, versionName.name.view()));
-    pushOrDrop(meta, makeText(0x0016, vr::AE, callingText));
-    return true;
+    const std::unique_ptr<DCMElem> savedClass = savedUID(0x0002, oldClassValue);
+    const std::unique_ptr<DCMElem> savedInstance = savedUID(0x0003, oldInstanceValue);
+    const DCMElem* sopClass = dataSet.FindElem(0x0008, 0x0016);
+    const DCMElem* sopInstance = dataSet.FindElem(0x0008, 0x0018);
+    return MakeFileMeta(sopClass != nullptr ? sopClass : savedClass.get(),
+                        sopInstance != nullptr ? sopInstance : savedInstance.get(), transferSyntax,
+                        meta);
 }
 
 }  // namespace dcm

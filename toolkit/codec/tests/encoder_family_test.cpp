@@ -70,6 +70,8 @@ struct PadCase {
     const char* vrText;
     std::string value;
     std::string written;  // value bytes as written, pad included
+    // As written in big endian, where that differs (the element's values are little endian).
+    std::string writtenBE = {};
 };
 void PrintTo(const PadCase& c, std::ostream* os) {
     *os << c.name;
@@ -80,7 +82,10 @@ const PadCase kPadCases[] = {
     {"LO5", 0x0010, 0x0020, "LO", "ABCDE", "ABCDE "},
     {"OB3", 0x0009, 0x1010, "OB", std::string("\x01\x02\x03", 3), std::string("\x01\x02\x03\0", 4)},
     {"OW4", 0x0009, 0x1011, "OW", std::string("\x01\x02\x03\x04", 4),
-     std::string("\x01\x02\x03\x04", 4)},
+     std::string("\x01\x02\x03\x04", 4), std::string("\x02\x01\x04\x03", 4)},
+    {"UN3", 0x0009, 0x1012, "UN", std::string("\x01\x02\x03", 3), std::string("\x01\x02\x03\0", 4)},
+    {"UC5", 0x0008, 0x0119, "UC", "ABCDE", "ABCDE "},
+    {"UR5", 0x0008, 0x010E, "UR", "http:", "http: "},
     {"Empty", 0x0010, 0x0030, "DA", "", ""},
 };
 
@@ -101,7 +106,7 @@ TEST_P(EncoderPadding, OddValueGetsOnePadByteAndEvenLength) {
 
     const auto padded = static_cast<uint32_t>(c.written.size());
     const std::string vrText = c.vrText;
-    const bool longForm = vrText == "OB" || vrText == "OW";
+    const bool longForm = isLongFormVR(DCMMakeVRCode(vrText[0], vrText[1]));
     ByteBuilder b(enc.bigEndian);
     if (enc.explicitVR) {
         b.ex(c.group, 0, "UL", 4).u32((longForm ? 12 : 8) + padded);
@@ -109,7 +114,7 @@ TEST_P(EncoderPadding, OddValueGetsOnePadByteAndEvenLength) {
     } else {
         b.im(c.group, 0, 4).u32(8 + padded).im(c.group, c.element, padded);
     }
-    b.text(c.written);
+    b.text(enc.bigEndian && !c.writtenBE.empty() ? c.writtenBE : c.written);
     EXPECT_EQ(out.Take(), b.get());
 }
 
@@ -331,8 +336,52 @@ TEST(FileMetaInformation, ReplacesGroup0002AndCopiesSopUids) {
     }
     PushOrFail(expected, MakeElem(0x0002, 0x0012, vr::UI, classUID));
     PushOrFail(expected, MakeElem(0x0002, 0x0013, vr::SH, "MORAV_V01.00"));
-    PushOrFail(expected, MakeElem(0x0002, 0x0016, vr::AE, "TARVEX          "));
+    PushOrFail(expected, MakeElem(0x0002, 0x0016, vr::AE, "TARVEX"));
     EXPECT_EQ(Dump(meta), Dump(expected));
+}
+
+// A source AE title is written only when there is one: the association's
+// blank default would make a value that is nothing but spaces.
+TEST(FileMetaInformation, BlankCallingTitleWritesNoSourceTitle) {
+    DCMAssociation a;
+    DCMElemList dataSet;
+    PushOrFail(dataSet, MakeElem(0x0010, 0x0010, vr::PN, "DOE^JO"));
+    DCMElemList meta;
+    ASSERT_TRUE(a.BuildFileMetaInformation(dataSet, meta, 4));
+    EXPECT_EQ(meta.FindElem(0x0002, 0x0016), nullptr);
+    ASSERT_NE(meta.FindElem(0x0002, 0x0010), nullptr);
+}
+
+// A DICOMDIR names its media storage SOP class and instance only in its meta
+// group: they stay when the data set has no (0008,0016) and (0008,0018),
+// while SOP UIDs of the data set win over old meta values.
+TEST(FileMetaInformation, KeepsMediaStorageUidsTheDataSetLacks) {
+    DCMAssociation a;
+    DCMElemList dataSet;
+    PushOrFail(dataSet, MakeElem(0x0002, 0x0002, vr::UI, std::string("1.2.840.10008.1.3.10\0", 22)));
+    PushOrFail(dataSet, MakeElem(0x0002, 0x0003, vr::UI, "1.2.3.9"));
+    PushOrFail(dataSet, MakeElem(0x0004, 0x1130, vr::CS, "DIR"));
+    DCMElemList meta;
+    ASSERT_TRUE(a.BuildFileMetaInformation(dataSet, meta, 4));
+    const DCMElem* sopClass = meta.FindElem(0x0002, 0x0002);
+    const DCMElem* sopInstance = meta.FindElem(0x0002, 0x0003);
+    ASSERT_NE(sopClass, nullptr);
+    ASSERT_NE(sopInstance, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sopClass->value()), sopClass->length),
+              std::string("1.2.840.10008.1.3.10\0", 22));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sopInstance->value()), sopInstance->length),
+              std::string("1.2.3.9\0", 8));
+    EXPECT_EQ(dataSet.FindElem(0x0002, 0x0002), nullptr);
+
+    DCMElemList second;
+    PushOrFail(second, MakeElem(0x0002, 0x0003, vr::UI, "1.2.3.9"));
+    PushOrFail(second, MakeElem(0x0008, 0x0018, vr::UI, "1.2.3.10"));
+    DCMElemList secondMeta;
+    ASSERT_TRUE(a.BuildFileMetaInformation(second, secondMeta, 4));
+    sopInstance = secondMeta.FindElem(0x0002, 0x0003);
+    ASSERT_NE(sopInstance, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sopInstance->value()), sopInstance->length),
+              "1.2.3.10");
 }
 
 TEST(FileMetaInformation, CopiesSopClassWhenPresent) {

@@ -67,8 +67,7 @@ public:
     // Explicit header: short form (16-bit length) or long form.
     ByteBuilder& ex(uint16_t g, uint16_t e, std::string_view vrText, uint32_t length) {
         tag(g, e).text(vrText);
-        const bool longForm = vrText == "OB" || vrText == "OW" || vrText == "OF" ||
-                              vrText == "SQ" || vrText == "UN" || vrText == "UT";
+        const bool longForm = isLongFormVR(DCMMakeVRCode(vrText[0], vrText[1]));
         return longForm ? u16(0).u32(length) : u16(static_cast<uint16_t>(length));
     }
     // Implicit header.

@@ -1,39 +1,25 @@
+// Every corpus file that decodes is written with the content encoders of each
+// kind and read back: the same tags, nesting and values (after byte-order
+// normalisation), and the same VRs where the kind states them.
 #include <gtest/gtest.h>
 
-#include "roundtrip_test_support.h"
+#include "write_test_support.h"
 
 namespace dcm {
 namespace {
 
 using testing::Bytes;
 using testing::CaptureStream;
-using testing::CorpusFiles;
 using testing::DecodeInKind;
-using testing::Dump;
-using testing::DumpOptions;
 using testing::EncodeInKind;
 using testing::kKinds;
 using testing::ScopedBundledLookup;
+using testing::WriteComparison;
 
-// An element kept as UN bytes whose tag the dictionary knows as a sequence:
-// written in implicit VR it is read back through the dictionary, as a
-// sequence, so the implicit kind cannot give the same elements back.
-bool HoldsUnknownSequence(DCMElemList& list) {
-    bool found = false;
-    testing::VisitList(list, [&](const DCMElem& e, int) {
-        VRCode known = 0;
-        testing::BundledLookup(e.group, e.element, &known, nullptr);
-        found = found || (e.vr == vr::UN && known == vr::SQ);
-    });
-    return found;
-}
-
-// Every corpus file that decodes is written in each kind and read back: the
-// same tags, value bytes and nesting (and VRs, in the explicit kinds).
 TEST(RoundTripCorpus, EveryDecodableFileSurvivesEachKind) {
-    const auto files = CorpusFiles();
+    const auto files = testing::RequireCorpusFiles();
     if (files.empty()) {
-        GTEST_SKIP() << "corpus not found under " << testing::CorpusDir();
+        GTEST_SKIP() << "no shared folder at " << TARVEX_SHARED_DIR;
     }
     ScopedBundledLookup lookup;
     int decodable = 0;
@@ -45,16 +31,8 @@ TEST(RoundTripCorpus, EveryDecodableFileSurvivesEachKind) {
             continue;
         }
         ++decodable;
-        const bool unknownSequence = HoldsUnknownSequence(*original);
-        const std::string withVR = Dump(*original, DumpOptions{true});
-        const std::string withoutVR = Dump(*original, DumpOptions{false});
         for (const auto& kind : kKinds) {
             SCOPED_TRACE(kind.name);
-            if (kind.kind == TS_IMPLICIT_LE && unknownSequence) {
-                continue;
-            }
-            const DumpOptions options{kind.kind != TS_IMPLICIT_LE};
-            const std::string& before = options.withVR ? withVR : withoutVR;
             auto copy = reader.ReadFile(path.c_str());
             ASSERT_TRUE(copy);
             DCMAssociation a;
@@ -64,7 +42,9 @@ TEST(RoundTripCorpus, EveryDecodableFileSurvivesEachKind) {
             Bytes bytes = out.Take();
             DCMElemList decoded;
             ASSERT_TRUE(DecodeInKind(a, kind.kind, bytes, decoded));
-            EXPECT_EQ(Dump(decoded, options), before);
+            WriteComparison comparison(a, kind.kind != TS_IMPLICIT_LE);
+            comparison.Compare(*original, decoded);
+            EXPECT_EQ(comparison.problems, std::vector<std::string>{});
         }
     }
     EXPECT_GT(decodable, 0);

@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "roundtrip_test_support.h"
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "testing/run_program.h"
+#include "testsupport/scratch_dir.h"
 
 namespace dcm {
 namespace {
@@ -26,56 +24,43 @@ using testing::CorpusFiles;
 using testing::EncodeInKind;
 using testing::ScopedBundledLookup;
 
-std::string FindDcmdump() {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path candidate = fs::path(dir) / "dcmdump";
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
+using codec_testing::FindProgram;
+using codec_testing::RunResult;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs dcmdump on a file, without a shell.
 RunResult RunDcmdump(const std::string& dcmdump, const fs::path& file, const fs::path& work) {
-    const fs::path outPath = work / "stdout.txt";
-    const fs::path errPath = work / "stderr.txt";
-    RunResult result;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0) {
-            ::_exit(126);
+    return codec_testing::RunProgram(dcmdump, {file.string()}, work);
+}
+
+// A value of 16-bit numbers as the reader showed it, in the form it takes
+// for any of the VRs an implicit-VR reader may choose for it (US, SS or OW by
+// its own rules: the standard leaves Pixel Representation dependent and LUT
+// elements open): the first words as unsigned numbers. Other values stay as
+// they are.
+std::string SixteenBitWords(const std::string& vrText, const std::string& value) {
+    // The reader's own names for the undecided choices: "xs" US or SS, "lt"
+    // US, SS or OW (shown as words in hex), "ox" OB or OW.
+    const bool hex = vrText == "OW" || vrText == "ox" || vrText == "lt";
+    if (!hex && vrText != "US" && vrText != "SS" && vrText != "xs" && vrText != "lt") {
+        return value;
+    }
+    // Both forms show at least this many values before the reader cuts a long value short.
+    constexpr int kShown = 8;
+    std::string out;
+    std::istringstream words(value);
+    std::string word;
+    for (int i = 0; i < kShown && std::getline(words, word, '\\'); ++i) {
+        if (word.empty() || word.find("...") != std::string::npos ||
+            word.find_first_not_of("-0123456789abcdefABCDEF") != std::string::npos) {
+            break;
         }
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execl(dcmdump.c_str(), "dcmdump", file.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+        size_t used = 0;
+        const long number = std::stol(word, &used, hex ? 16 : 10);
+        if (used != word.size()) {
+            return value;
+        }
+        out += std::to_string(static_cast<uint16_t>(number)) + "\\";
     }
-    if (child < 0) {
-        return result;
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
-    return result;
+    return out;
 }
 
 // The data-set lines of a dump, reduced to nesting, tag, VR and value: group
@@ -134,6 +119,9 @@ std::string DataSetLines(const std::string& dump, bool readVRs) {
             const size_t count = value.find(" #=");
             value = value.substr(0, count);
         }
+        if (!readVRs) {
+            value = SixteenBitWords(vrText, value);
+        }
         lines += line.substr(0, indent) + group + "," + element + " " + (readVRs ? vrText : "") +
                  " " + value + "\n";
     }
@@ -187,30 +175,8 @@ Bytes WriteDicomFile(DCMElemList& dataSet, int code, TransferSyntaxKind kind) {
     return out.Take();
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-writenet-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) {
-            fs::remove_all(path_, ec);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 TEST(RoundTripDcmdump, WrittenFilesReadCleanlyWithTheSameValues) {
-    const std::string dcmdump = FindDcmdump();
+    const std::string dcmdump = FindProgram("dcmdump");
     if (dcmdump.empty()) {
         GTEST_SKIP() << "dcmdump is not installed";
     }
@@ -218,7 +184,7 @@ TEST(RoundTripDcmdump, WrittenFilesReadCleanlyWithTheSameValues) {
     if (files.empty()) {
         GTEST_SKIP() << "corpus not found under " << testing::CorpusDir();
     }
-    TempDir work;
+    tarvex::testing::ScratchDir work;
     ASSERT_FALSE(work.path().empty());
     ScopedBundledLookup lookup;
     int compared = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "dcm/core/elem.h"
 #include "dcm/core/elem_list.h"
@@ -160,6 +161,15 @@ std::optional<int64_t> ElementView::integer(size_t index) const noexcept {
             return static_cast<int32_t>(loadUnit(p, 4, bigEndian_));
         case IntRule::Unsigned32:
             return static_cast<uint32_t>(loadUnit(p, 4, bigEndian_));
+        case IntRule::Signed64:
+            return static_cast<int64_t>(loadUnit(p, 8, bigEndian_));
+        case IntRule::Unsigned64: {
+            const uint64_t v = loadUnit(p, 8, bigEndian_);
+            if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+                return std::nullopt;  // number() gives it
+            }
+            return static_cast<int64_t>(v);
+        }
         case IntRule::Tag32: {
             // Two 16-bit halves, group first, each in the data's byte order.
             const auto group = static_cast<uint16_t>(loadUnit(p, 2, bigEndian_));
@@ -200,6 +210,15 @@ std::optional<double> ElementView::number(size_t index) const noexcept {
             std::memcpy(&f, &bits32, 4);
             return static_cast<double>(f);
         }
+        case FloatRule::Unsigned64: {
+            // Past the integers' range: the nearest double.
+            const size_t unit = 8;
+            if ((index + 1) * unit > length()) {
+                return std::nullopt;
+            }
+            return static_cast<double>(loadUnit(bytes().data() + index * unit, unit, bigEndian_));
+        }
+        case FloatRule::Signed64:
         case FloatRule::None:
             break;
     }

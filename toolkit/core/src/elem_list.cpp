@@ -28,6 +28,19 @@ size_t slotOf(uint16_t group, size_t mask) noexcept {
     return static_cast<size_t>(mix ^ (mix >> 16)) & mask;
 }
 
+// The explicit-VR extra bytes of an element's items.
+uint32_t itemsExplicitExtra(const DCMElem& e) noexcept {
+    uint32_t bytes = 0;
+    if (const ItemList* items = e.items()) {
+        for (const auto& item : *items) {
+            if (item) {
+                bytes += item->explicitExtra();
+            }
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 uint32_t implicitBytes(const DCMElem& e) noexcept {
@@ -45,15 +58,7 @@ uint32_t implicitBytes(const DCMElem& e) noexcept {
 }
 
 uint32_t explicitBytes(const DCMElem& e) noexcept {
-    uint32_t bytes = isLongFormVR(e.vr) ? 4 : 0;
-    if (const ItemList* items = e.items()) {
-        for (const auto& item : *items) {
-            if (item) {
-                bytes += item->explicitExtra();
-            }
-        }
-    }
-    return bytes;
+    return (isLongFormVR(e.vr) ? 4 : 0) + itemsExplicitExtra(e);
 }
 
 DCMGroupList* DCMGroupIndex::Find(uint16_t group) const noexcept {
@@ -184,15 +189,14 @@ bool DCMElemList::Push(std::unique_ptr<DCMElem>& elem) {
     currentGroup_ = group;
 
     const uint32_t implicit = implicitBytes(*elem);
+    const uint32_t longForm = isLongFormVR(elem->vr) ? 4 : 0;
     encodedLength_ += implicit;
-    explicitExtra_ += explicitBytes(*elem);
+    explicitExtra_ += longForm + itemsExplicitExtra(*elem);
     group->encodedLength += implicit;
-    if (isLongFormVR(elem->vr)) {
-        group->explicitExtra += 4;
-    }
+    group->explicitExtra += longForm;
     lastElement_ = elem.get();
-    const uint32_t tag = elem->tag();
-    group->elements.HeapPush(DCMElemSlot{tag, std::move(elem)}, elemLess);
+    const uint64_t key = elemKey(elem->tag(), group->pushes++);
+    group->elements.HeapPush(DCMElemSlot{key, std::move(elem)}, elemLess);
     return true;
 }
 

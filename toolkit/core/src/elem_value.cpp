@@ -201,6 +201,24 @@ Status intValue(const DCMElem& e, int32_t& out, int index, int byteOrder,
         case IntRule::Unsigned16:
             out = static_cast<uint16_t>(readUnit(e, i * 2, 2, swap));
             return Status::Success;
+        case IntRule::Signed64: {
+            // A 64-bit value is given only when the 32-bit output holds it.
+            const auto v = static_cast<int64_t>(readUnit(e, i * 8, 8, swap));
+            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+                return Status::VRNotMatchValue;
+            }
+            out = static_cast<int32_t>(v);
+            return Status::Success;
+        }
+        case IntRule::Unsigned64: {
+            // As for UL, the 32-bit pattern is stored unchanged in the signed output.
+            const uint64_t v = readUnit(e, i * 8, 8, swap);
+            if (v > std::numeric_limits<uint32_t>::max()) {
+                return Status::VRNotMatchValue;
+            }
+            out = static_cast<int32_t>(static_cast<uint32_t>(v));
+            return Status::Success;
+        }
         case IntRule::None:
             break;
     }
@@ -238,6 +256,12 @@ Status floatValue(const DCMElem& e, double& out, int index, int byteOrder,
             out = static_cast<double>(f);
             return Status::Success;
         }
+        case FloatRule::Signed64:
+            out = static_cast<double>(static_cast<int64_t>(readUnit(e, i * 8, 8, swap)));
+            return Status::Success;
+        case FloatRule::Unsigned64:
+            out = static_cast<double>(readUnit(e, i * 8, 8, swap));
+            return Status::Success;
         case FloatRule::None:
             break;
     }

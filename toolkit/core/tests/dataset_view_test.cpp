@@ -103,4 +103,19 @@ TEST(DataSetView, ReadsBinaryNumbersInTheDataSetsOrder) {
     EXPECT_EQ(view.integer(0x00280010, 1), std::nullopt);
 }
 
+// The 64-bit VRs: SV in full; a UV past the signed range only as a number.
+TEST(DataSetView, ReadsSixtyFourBitIntegers) {
+    DCMElemList list;
+    auto sv = makeElem(0x0072, 0x0082, dcm::vr::SV,
+                       Bytes().u32le(0xFFFFFFFE).u32le(0xFFFFFFFF).u32le(0).u32le(1).vec());
+    auto uv = makeElem(0x0072, 0x0083, dcm::vr::UV, Bytes().u32le(0).u32le(0x80000000).vec());
+    ASSERT_TRUE(list.Push(sv));
+    ASSERT_TRUE(list.Push(uv));
+    const DataSetView view = DataSetView::Of(list);
+    EXPECT_EQ(view.integer(0x00720082, 0), -2);
+    EXPECT_EQ(view.integer(0x00720082, 1), int64_t{1} << 32);
+    EXPECT_EQ(view.integer(0x00720083), std::nullopt);
+    EXPECT_EQ(view.number(0x00720083), 9223372036854775808.0);
+}
+
 }  // namespace

@@ -130,22 +130,35 @@ TEST(ElemList, UndefinedLengthBecomesZero) {
     EXPECT_EQ(out->length, 0u);
 }
 
-TEST(ElemList, EqualTagsAreAllKeptInHeapOrder) {
+TEST(ElemList, EqualTagsComeOutInPushOrderAndKeepItThroughARefill) {
     DCMElemList list;
-    for (uint32_t i = 1; i <= 3; ++i) {
-        ASSERT_TRUE(push(list, elemOfLength(0x0008, 0x0060, 2 * i)));
+    // Enough equal tags that a plain heap would reorder them.
+    const std::vector<uint32_t> pushed = {2, 4, 6, 8, 10, 12, 14};
+    for (uint32_t length : pushed) {
+        ASSERT_TRUE(push(list, elemOfLength(0x0008, 0x0060, length)));
     }
     ASSERT_TRUE(push(list, elemOfLength(0x0008, 0x0050, 2)));
-    (void)list.Pop();
-    std::vector<uint32_t> lengths;
-    while (auto e = list.Pop()) {
-        lengths.push_back(e->length);
+    ASSERT_TRUE(push(list, elemOfLength(0x0008, 0x0070, 2)));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        (void)list.Pop();  // group length
+        std::vector<std::unique_ptr<DCMElem>> drained;
+        while (auto e = list.Pop()) {
+            drained.push_back(std::move(e));
+        }
+        ASSERT_EQ(drained.size(), pushed.size() + 2);
+        EXPECT_EQ(drained.front()->element, 0x0050);
+        EXPECT_EQ(drained.back()->element, 0x0070);
+        std::vector<uint32_t> lengths;
+        for (size_t i = 1; i + 1 < drained.size(); ++i) {
+            lengths.push_back(drained[i]->length);
+        }
+        EXPECT_EQ(lengths, pushed);
+        // Put back in the order they came out: the next drain is the same.
+        for (auto& e : drained) {
+            ASSERT_TRUE(list.Push(e));
+        }
     }
-    // Heap slots after the pushes: [0050, 0060/2, 0060/6, 0060/4] (0050
-    // rises past 0060/4 and 0060/2). Each pop moves the last slot to the top
-    // and strict comparisons never move it past an equal key, so equal tags
-    // come out neither in push order nor reversed.
-    EXPECT_EQ(lengths, (std::vector<uint32_t>{2, 4, 6, 2}));
 }
 
 TEST(ElemList, FindElemBeforeSealingOnly) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -244,20 +246,122 @@ TEST(SwapBytes, RefusesPartialUnits) {
     EXPECT_EQ(std::memcmp(b, "\x02\x01\x04\x03\x06\x05", 6), 0);
 }
 
-TEST(VRCodes, MakeSplitAndLongForm) {
+TEST(VRCodes, MakeAndSplit) {
     EXPECT_EQ(dcm::DCMMakeVRCode('A', 'E'), 0x4145);
     char a = 0;
     char b = 0;
     dcm::DCMSplitVRCode(0x5351, a, b);
     EXPECT_EQ(a, 'S');
     EXPECT_EQ(b, 'Q');
-    int longForms = 0;
+}
+
+// The VRs of the current standard, and those of them whose explicit header
+// has the reserved field and a 32-bit length.
+constexpr std::string_view kStandardVRs =
+    "AE AS AT CS DA DS DT FD FL IS LO LT OB OD OF OL OV OW PN SH SL SQ SS ST SV TM UC UI UL UN "
+    "UR US UT UV";
+constexpr std::string_view kLongFormVRs = "OB OD OF OL OV OW SQ SV UC UN UR UT UV";
+
+std::string codesWhere(bool (*keep)(const dcm::VRInfo&)) {
+    std::string out;
     for (unsigned code = 0; code <= 0xFFFF; ++code) {
-        longForms += dcm::isLongFormVR(static_cast<VRCode>(code)) ? 1 : 0;
+        const dcm::VRInfo* info = dcm::findVR(static_cast<VRCode>(code));
+        if (info != nullptr && keep(*info)) {
+            char first = 0;
+            char second = 0;
+            dcm::DCMSplitVRCode(info->code, first, second);
+            if (!out.empty()) {
+                out += ' ';
+            }
+            out += first;
+            out += second;
+        }
     }
-    EXPECT_EQ(longForms, 6);
-    EXPECT_TRUE(dcm::isLongFormVR(dcm::vr::UT));
+    return out;
+}
+
+TEST(VRTable, HoldsEveryVROfTheStandardAndNothingElse) {
+    EXPECT_EQ(codesWhere([](const dcm::VRInfo&) { return true; }), kStandardVRs);
+    EXPECT_EQ(codesWhere([](const dcm::VRInfo& i) { return i.longForm; }), kLongFormVRs);
+    EXPECT_EQ(dcm::vrTable().size(), (kStandardVRs.size() + 1) / 3);
+    for (const dcm::VRInfo& row : dcm::vrTable()) {
+        EXPECT_EQ(dcm::findVR(row.code), &row);
+    }
+    EXPECT_TRUE(dcm::isLongFormVR(dcm::vr::UR));
     EXPECT_FALSE(dcm::isLongFormVR(dcm::vr::LT));
+    EXPECT_FALSE(dcm::isLongFormVR(0));
+    EXPECT_FALSE(dcm::isLongFormVR(dcm::DCMMakeVRCode('o', 'b')));
+}
+
+TEST(VRTable, PaddingAndByteOrderFollowTheNatureOfTheValue) {
+    for (const dcm::VRInfo& row : dcm::vrTable()) {
+        char first = 0;
+        char second = 0;
+        dcm::DCMSplitVRCode(row.code, first, second);
+        SCOPED_TRACE((std::string{first, second}));
+        if (row.nature == dcm::VRNature::Text) {
+            EXPECT_EQ(row.padByte, row.code == dcm::vr::UI ? 0x00 : 0x20);
+            EXPECT_EQ(row.swapUnit, 0);
+        } else {
+            EXPECT_EQ(row.padByte, 0x00);
+        }
+    }
+    // Numbers change byte order by their own size, AT by its two halves.
+    const std::pair<VRCode, int> units[] = {
+        {dcm::vr::AT, 2}, {dcm::vr::US, 2}, {dcm::vr::SS, 2}, {dcm::vr::OW, 2}, {dcm::vr::UL, 4},
+        {dcm::vr::SL, 4}, {dcm::vr::FL, 4}, {dcm::vr::OF, 4}, {dcm::vr::OL, 4}, {dcm::vr::FD, 8},
+        {dcm::vr::OD, 8}, {dcm::vr::OV, 8}, {dcm::vr::SV, 8}, {dcm::vr::UV, 8}, {dcm::vr::OB, 0},
+        {dcm::vr::UN, 0}, {dcm::vr::SQ, 0}};
+    for (const auto& [code, unit] : units) {
+        EXPECT_EQ(dcm::findVR(code)->swapUnit, unit) << code;
+    }
+}
+
+TEST(NewerVRs, ValueRulesOfTheAccessors) {
+    uint32_t count = 0;
+    auto uc = makeTextElem(0x0008, 0x0119, dcm::vr::UC, "a\\\\b");
+    ASSERT_EQ(dcm::valueCount(*uc, count), Status::Success);
+    EXPECT_EQ(count, 3u);
+    auto ur = makeTextElem(0x0008, 0x010E, dcm::vr::UR, "http://a/b\\c");
+    ASSERT_EQ(dcm::valueCount(*ur, count), Status::Success);
+    EXPECT_EQ(count, 1u);
+
+    int32_t v = 0;
+    double d = 0;
+    Bytes sv;
+    sv.u32le(0xFFFFFFFE).u32le(0xFFFFFFFF).u32le(0).u32le(1);  // -2, then 2^32
+    auto svElem = makeElem(0x0018, 0x9219, dcm::vr::SV, sv.vec());
+    ASSERT_EQ(dcm::valueCount(*svElem, count), Status::Success);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(dcm::intValue(*svElem, v, 0, 2, 0), Status::Success);
+    EXPECT_EQ(v, -2);
+    EXPECT_EQ(dcm::intValue(*svElem, v, 1, 2, 0), Status::VRNotMatchValue);
+    ASSERT_EQ(dcm::floatValue(*svElem, d, 1, 2, 0), Status::Success);
+    EXPECT_EQ(d, 4294967296.0);
+
+    Bytes uv;
+    uv.u32be(0).u32be(0xFFFFFFFF).u32be(1).u32be(0);  // big endian: 2^32 - 1, then 2^32
+    auto uvElem = makeElem(0x0018, 0x921A, dcm::vr::UV, uv.vec());
+    ASSERT_EQ(dcm::intValue(*uvElem, v, 0, 4, 0), Status::Success);
+    EXPECT_EQ(v, -1);  // the 32-bit pattern, as UL gives it
+    EXPECT_EQ(dcm::intValue(*uvElem, v, 1, 4, 0), Status::VRNotMatchValue);
+    ASSERT_EQ(dcm::floatValue(*uvElem, d, 1, 4, 0), Status::Success);
+    EXPECT_EQ(d, 4294967296.0);
+
+    // OD, OL and OV swap by their value size; like the other O* VRs they are one value.
+    const std::pair<VRCode, const char*> swapped[] = {
+        {dcm::vr::OD, "\x08\x07\x06\x05\x04\x03\x02\x01"},
+        {dcm::vr::OL, "\x04\x03\x02\x01\x08\x07\x06\x05"},
+        {dcm::vr::OV, "\x08\x07\x06\x05\x04\x03\x02\x01"}};
+    for (const auto& [code, expected] : swapped) {
+        auto e = makeElem(0x0009, 0x1000, code, {1, 2, 3, 4, 5, 6, 7, 8});
+        ASSERT_EQ(dcm::valueCount(*e, count), Status::Success);
+        EXPECT_EQ(count, 1u);
+        uint8_t out[8] = {};
+        uint32_t length = sizeof out;
+        ASSERT_EQ(dcm::copyRawValue(*e, out, length, 4, 0), Status::Success);
+        EXPECT_EQ(std::memcmp(out, expected, 8), 0) << code;
+    }
 }
 
 TEST(Elem, CreateRoundsOddLengthsUpAndZeroesTheExtraByte) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dcm/core/vr.h"
+
 namespace codec_testing {
 
 inline constexpr uint32_t kUndefined = 0xFFFFFFFFu;
@@ -71,13 +73,7 @@ public:
     [[nodiscard]] uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
 
     static bool IsLong(std::string_view vr) {
-        for (std::string_view l :
-             {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"}) {
-            if (vr == l) {
-                return true;
-            }
-        }
-        return false;
+        return vr.size() == 2 && dcm::isLongFormVR(dcm::DCMMakeVRCode(vr[0], vr[1]));
     }
 
 private:

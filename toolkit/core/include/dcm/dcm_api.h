@@ -70,6 +70,35 @@ DCMStatus DCM_PushElem(DCMHandle* list, DCMHandle* elem);
 DCMStatus DCM_PopElem(DCMHandle* list, DCMHandle* elem);
 
 DCMStatus DCM_ReadFile(const char* path, DCMHandle* list);
+/*
+ * Writes a list as a DICOM file: a 128-byte preamble of zeros, "DICM", the file
+ * meta information (explicit VR little endian) and the data set in the transfer
+ * syntax whose UID is given: "1.2.840.10008.1.2" (implicit VR little endian),
+ * "1.2.840.10008.1.2.1" (explicit VR little endian), "1.2.840.10008.1.2.2"
+ * (explicit VR big endian), "1.2.840.10008.1.2.1.99" (deflated explicit VR
+ * little endian), or an encapsulated syntax when the list's Pixel Data is
+ * already encapsulated in it (its (0002,0010) names that syntax). Values are
+ * converted to the byte order of the syntax. A DICOMDIR is written in explicit
+ * VR little endian only, with the offsets between its records made to point
+ * at where the records now stand.
+ *
+ * The list is left as it was: the same elements in the same order, with their
+ * values and VRs; its group 0002 is replaced by a new file meta information in
+ * the file only. The file is written under a temporary name in the same folder
+ * and renamed, so the path holds either the whole new file or what it held
+ * before.
+ *
+ * Statuses, checks in this order: 1106 not ready; 1002 not a list handle;
+ * 2 null or empty path, null UID; 1102 the list is being drained (popped from
+ * and not yet empty); 2800 a UID that is not a transfer syntax this function
+ * writes; 1101 a transfer syntax that does not fit the data (encapsulated pixel
+ * data in a native syntax, native data or another syntax's fragments in an
+ * encapsulated one, a DICOMDIR in anything but explicit VR little endian); 1117 the file cannot be created or put in place; 1116 the
+ * disk is full; 2704 another write error; 3 out of memory. Nothing is left at
+ * the path on any failure.
+ */
+DCMStatus DCM_WriteFile(const char* path, DCMHandle* list, const char* transferSyntaxUid);
+
 /* Reads a DICOM file held in memory (the same rules and statuses as DCM_ReadFile,
  * with 2 for a null buffer); the bytes are not kept after the call. */
 DCMStatus DCM_ReadMemory(const void* data, uint32_t size, DCMHandle* list);

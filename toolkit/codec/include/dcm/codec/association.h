@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "dcm/codec/pdu.h"
@@ -28,6 +29,7 @@
 #include "dcm/core/dictionary.h"
 #include "dcm/core/elem.h"
 #include "dcm/core/elem_list.h"
+#include "dcm/core/status.h"
 #include "dcm/core/stream.h"
 
 namespace dcm {
@@ -97,10 +99,25 @@ public:
     virtual bool SetCalledAETitle(const char* title);
 
     // ---- Non-virtual operations ----
+    // Pushes a file meta information into meta (which must be filling; false
+    // otherwise): version, media storage SOP class and instance (each when
+    // given), the transfer syntax, our implementation class UID and version
+    // name, and the source AE title when the association has a calling AE title
+    // (blank titles are not written).
+    bool MakeFileMeta(const DCMElem* sopClass, const DCMElem* sopInstance,
+                      std::string_view transferSyntax, DCMElemList& meta);
     // Destroys a held dictionary that was set as owned, then keeps the new one. Returns true.
     bool SetDictionary(DCMDict* dictionary, bool owned) noexcept;
     [[nodiscard]] DCMDict* Dictionary() const noexcept { return dictionary_; }
 
+    // Writes a list as a DICOM file in the transfer syntax named: preamble,
+    // "DICM", the file meta information, the data set. The list keeps every
+    // element. Statuses as for DCM_WriteFile (dcm_api.h).
+    [[nodiscard]] Status WriteFile(const char* path, DCMElemList& list,
+                                   std::string_view transferSyntaxUid);
+    // The same file's bytes, in memory (no file statuses).
+    [[nodiscard]] Status WriteMemory(DCMElemList& list, std::string_view transferSyntaxUid,
+                                     std::vector<uint8_t>& bytes);
     // Reads a DICOM file: a new list owned by the caller, or null.
     [[nodiscard]] std::unique_ptr<DCMElemList> ReadFile(const char* path);
     // The same over bytes in memory (a file's whole content); they are not kept.

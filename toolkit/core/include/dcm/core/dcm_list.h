@@ -5,8 +5,8 @@
 // directly. The heap moves values between slots exactly as a sift over
 // positions 0..count-1 does: position 0 is the top, the children of p are
 // 2p+1 and 2p+2. Both comparisons are strict, so equal keys are never
-// swapped; the order in which equal keys come out follows from that and is
-// relied on (equal tags pop in a fixed order).
+// swapped; the order in which equal keys come out follows from that (the
+// element list makes no keys equal: equal tags are told apart by push order).
 #pragma once
 
 #include <algorithm>

@@ -2,8 +2,10 @@
 // pixel data, the item lists it owns.
 //
 // Value bytes are kept exactly as they stood in the data (no terminator, no
-// byte swap); the accessors in elem_value.h are told the byte order. An
-// element holds a sequence exactly when it has an item list, whatever its VR.
+// byte swap); the element remembers which byte order that was, so that an
+// encoder writing the other order can convert them, while the accessors in
+// elem_value.h are told the byte order by their caller. An element holds a
+// sequence exactly when it has an item list, whatever its VR.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,15 @@ public:
         return (static_cast<uint32_t>(group) << 16) | element;
     }
 
+    // The byte order the value bytes stand in: set by the decoder from the
+    // data; elements made in memory hold little-endian values.
+    [[nodiscard]] bool valueBigEndian() const noexcept { return bigEndian_; }
+    void setValueBigEndian(bool big) noexcept { bigEndian_ = big; }
+    // true when the VR was looked up in a dictionary (implicit VR data) rather
+    // than read from the data or set by whoever made the element.
+    [[nodiscard]] bool vrFromDictionary() const noexcept { return vrFromDictionary_; }
+    void setVRFromDictionary(bool looked) noexcept { vrFromDictionary_ = looked; }
+
     // The value bytes or nullptr. The length field says how many are valid.
     [[nodiscard]] uint8_t* value() noexcept { return value_; }
     [[nodiscard]] const uint8_t* value() const noexcept { return value_; }
@@ -84,7 +95,9 @@ private:
     enum class Storage : uint8_t { None, Owned, Inline, Borrowed };
 
     Storage storage_ = Storage::None;
-    uint8_t inline_[kInlineValue + 1] = {};  // fills the padding before value_
+    bool bigEndian_ : 1 = false;
+    bool vrFromDictionary_ : 1 = false;
+    uint8_t inline_[kInlineValue] = {};  // with the fields above, fills the bytes before value_
     uint8_t* value_ = nullptr;
     std::unique_ptr<ItemList> items_;
 };

@@ -22,16 +22,24 @@
 
 namespace dcm {
 
-// An element in its group's heap, with its tag kept beside it so that heap
-// steps compare without following the pointer.
+// An element in its group's heap, with its order key kept beside it so that
+// heap steps compare without following the pointer: the tag in the high half,
+// and in the low half how many elements the group had taken before this one.
 struct DCMElemSlot {
-    uint32_t tag;
+    uint64_t key;
     std::unique_ptr<DCMElem> elem;
 };
 
-// Strict tag order: group, then element, unsigned.
+[[nodiscard]] constexpr uint64_t elemKey(uint32_t tag, uint32_t pushed) noexcept {
+    return (static_cast<uint64_t>(tag) << 32) | pushed;
+}
+
+// Tag order (group, then element, unsigned); elements with equal tags come
+// out in the order they went in, so a data set that repeats a tag is written
+// and shown in its file order, and draining a list and pushing everything
+// back keeps that order.
 [[nodiscard]] inline bool elemLess(const DCMElemSlot& a, const DCMElemSlot& b) noexcept {
-    return a.tag < b.tag;
+    return a.key < b.key;
 }
 
 // One group of a list: a heap of its elements by element number.
@@ -42,6 +50,7 @@ struct DCMGroupList {
     uint16_t group;
     uint32_t encodedLength = 0;        // implicit-VR bytes of the group's elements
     uint32_t explicitExtra = 0;        // 4 for each of its own long-form elements
+    uint32_t pushes = 0;               // elements taken so far (orders equal tags)
     DCMElem* lengthElement = nullptr;  // made when the group was taken for popping; not owned
 };
 
