@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bundled_dictionary.h"
 #include "dcm/dcm_api.h"
 
 namespace {
@@ -17,11 +18,16 @@ using tarvex::pages::RunPlan;
 class ItemRuns : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(tarvex::pages::testing::useBundledDictionary());
         // by_reference.dcm: root items 1 observer, 2 First (3 content items), 3 Second -> 5,
         // 4 Third -> 2, 5 Fourth, 6 Fifth -> 6; 15 content items below the root.
         ASSERT_EQ(DCM_ReadFile(PAGES_TEST_DATA "/by_reference.dcm", &list_), 0);
     }
-    void TearDown() override { EXPECT_EQ(DCM_DestroyElemList(&list_), 0); }
+    void TearDown() override {
+        if (list_.object != nullptr) {
+            EXPECT_EQ(DCM_DestroyElemList(&list_), 0);
+        }
+    }
 
     static std::vector<std::pair<std::size_t, std::size_t>> runsOf(const RunPlan& plan) {
         std::vector<std::pair<std::size_t, std::size_t>> out;

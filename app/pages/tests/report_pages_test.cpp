@@ -13,9 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bundled_dictionary.h"
 #include "dcm/dcm_api.h"
-#include "dictdb/dcm_dict_fun.h"
-#include "dictdb/lookup_callback.h"
 #include "render/xslt_render.h"
 #include "testsupport/scratch_dir.h"
 #include "xmlconv/xml_converter.h"
@@ -64,14 +63,8 @@ PageRequest inSmallParts(PageRequest request) {
 
 class PageFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        tarvex::dictdb::CDCMDictFun::CreateDictionary();
-        loaded_ = tarvex::dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(
-                      TARVEX_SOURCE_DIR "/data/dicom-dictionary.txt") == 1;
-    }
     void SetUp() override {
-        ASSERT_TRUE(loaded_);
-        ASSERT_EQ(DCM_SetLookupCallback(&tarvex::dictdb::DictLookupCallback), 0);
+        ASSERT_TRUE(tarvex::pages::testing::useBundledDictionary());
         request_.stylesheetPath = PAGES_STYLESHEET;
         request_.params = kBundledNames;
         request_.limits = generousLimits();
@@ -102,7 +95,6 @@ protected:
         return page.html;
     }
 
-    static inline bool loaded_ = false;
     tarvex::testing::ScratchDir scratch_;
     DCMHandle list_{DCM_KIND_NONE, nullptr};
     PageRequest request_;
