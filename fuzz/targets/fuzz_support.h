@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "dcm/dcm_api.h"
+#include "dictdb/dcm_dict_fun.h"
+#include "dictdb/lookup_callback.h"
 #include "platform/message_sink.h"
 
 #include <unistd.h>
@@ -55,6 +58,20 @@ public:
 inline void silenceMessages() {
     static QuietSink sink;
     (void)platform::setMessageSink(&sink);
+}
+
+// The viewer's set-up, once per process: messages kept quiet, the bundled dictionary
+// answering the toolkit's lookups.
+inline void useBundledDictionary() {
+    static const bool done = [] {
+        silenceMessages();
+        dictdb::CDCMDictFun::CreateDictionary();
+        (void)dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(std::string(TARVEX_SOURCE_DIR) +
+                                                                   "/data/dicom-dictionary.txt");
+        (void)DCM_SetLookupCallback(&dictdb::DictLookupCallback);
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace tarvex::fuzz

@@ -3,8 +3,6 @@
 
 #include "codec.h"
 #include "dcm/dcm_api.h"
-#include "dictdb/dcm_dict_fun.h"
-#include "dictdb/lookup_callback.h"
 #include "fuzz_bodies.h"
 #include "fuzz_support.h"
 #include "imaging/image.h"
@@ -41,18 +39,6 @@ std::string checkDecoded(bool decoded, const FrameLayout& layout, const DecodedS
                std::to_string(layout.sampleCount());
     }
     return {};
-}
-
-void setUpOnce() {
-    static const bool done = [] {
-        silenceMessages();
-        dictdb::CDCMDictFun::CreateDictionary();
-        (void)dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(std::string(TARVEX_SOURCE_DIR) +
-                                                                   "/data/dicom-dictionary.txt");
-        (void)DCM_SetLookupCallback(&dictdb::DictLookupCallback);
-        return true;
-    }();
-    (void)done;
 }
 
 }  // namespace
@@ -98,7 +84,7 @@ std::string JpegFrame(const uint8_t* data, size_t size) {
 }
 
 std::string ImagePipeline(const uint8_t* data, size_t size) {
-    setUpOnce();
+    useBundledDictionary();
     Limits limits;
     limits.maxFrameBytes = 16u << 20;  // keeps each run small and quick
     Image::Opened opened = Image::openMemory(data, size, limits);
@@ -121,7 +107,8 @@ std::string ImagePipeline(const uint8_t* data, size_t size) {
         ModalityFrame values;
         error.clear();
         if (image.modalityFrame(f, values, error)) {
-            const DisplayFrame windowed = image.applyWindow(values, {40, 400, VoiFunction::Sigmoid});
+            const DisplayFrame windowed =
+                image.applyWindow(values, {40, 400, VoiFunction::Sigmoid});
             if (windowed.pixels.size() != values.values.size()) {
                 return "a windowed frame has the wrong size";
             }

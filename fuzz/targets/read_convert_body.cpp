@@ -5,32 +5,14 @@
 
 #include "dcm/core/elem_list.h"
 #include "dcm/dcm_api.h"
-#include "dictdb/dcm_dict_fun.h"
-#include "dictdb/lookup_callback.h"
 #include "fuzz_bodies.h"
 #include "fuzz_support.h"
 #include "xmlconv/xml_converter.h"
 
 namespace tarvex::fuzz {
-namespace {
-
-// The viewer's set-up: the bundled dictionary answers the toolkit's lookups.
-void setUpOnce() {
-    static const bool done = [] {
-        silenceMessages();
-        dictdb::CDCMDictFun::CreateDictionary();
-        (void)dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(std::string(TARVEX_SOURCE_DIR) +
-                                                                   "/data/dicom-dictionary.txt");
-        (void)DCM_SetLookupCallback(&dictdb::DictLookupCallback);
-        return true;
-    }();
-    (void)done;
-}
-
-}  // namespace
 
 std::string ReadAndConvert(const uint8_t* data, size_t size) {
-    setUpOnce();
+    useBundledDictionary();
     if (size > UINT32_MAX) {
         return {};
     }

@@ -52,8 +52,7 @@ void padToLayout(DecodedSamples& out, uint32_t width, uint32_t height, const Fra
 // Native (uncompressed) data: bit offset of the frame inside the value, for 1-bit data
 // whose frames need not start on a byte.
 [[nodiscard]] bool decodeNative(std::span<const uint8_t> value, uint64_t bitOffset,
-                                const FrameLayout& layout, DecodedSamples& out,
-                                std::string& error);
+                                const FrameLayout& layout, DecodedSamples& out, std::string& error);
 [[nodiscard]] bool decodeRle(std::span<const uint8_t> frame, const FrameLayout& layout,
                              DecodedSamples& out, std::string& error);
 // Every JPEG process: the frame's SOF marker picks libjpeg-turbo (DCT, 8-bit) or the

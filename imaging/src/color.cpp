@@ -7,13 +7,13 @@ namespace tarvex::imaging {
 
 bool isYbrModel(ColorModel color) noexcept {
     switch (color) {
-    case ColorModel::YbrFull:
-    case ColorModel::YbrFull422:
-    case ColorModel::YbrPartial422:
-    case ColorModel::YbrPartial420:
-        return true;
-    default:
-        return false;
+        case ColorModel::YbrFull:
+        case ColorModel::YbrFull422:
+        case ColorModel::YbrPartial422:
+        case ColorModel::YbrPartial420:
+            return true;
+        default:
+            return false;
     }
 }
 

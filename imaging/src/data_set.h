@@ -70,7 +70,8 @@ public:
     // Trimmed text of a string attribute; empty when absent.
     [[nodiscard]] std::string_view text(uint32_t tag) const noexcept;
     // The index-th value of a US attribute (SS reads the same bits; callers sign them).
-    [[nodiscard]] std::optional<uint16_t> uint16(uint32_t tag, std::size_t index = 0) const noexcept;
+    [[nodiscard]] std::optional<uint16_t> uint16(uint32_t tag,
+                                                 std::size_t index = 0) const noexcept;
     // The index-th value of a DS or IS text attribute (FD/FL when the element says so).
     [[nodiscard]] std::optional<double> decimal(uint32_t tag, std::size_t index = 0) const noexcept;
     // The index-th value of an IS text attribute.

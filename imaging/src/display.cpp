@@ -101,10 +101,9 @@ bool ImageData::renderGray(uint32_t index, const StoredFrame& stored, DisplayFra
         std::transform(stored.values.begin(), stored.values.end(), out.pixels.begin(),
                        [&](int32_t value) { return gray[static_cast<std::size_t>(value - low)]; });
     } else {
-        std::transform(stored.values.begin(), stored.values.end(), out.pixels.begin(),
-                       [&](int32_t value) {
-                           return static_cast<uint8_t>(voi(transform(value)) ^ flip);
-                       });
+        std::transform(
+            stored.values.begin(), stored.values.end(), out.pixels.begin(),
+            [&](int32_t value) { return static_cast<uint8_t>(voi(transform(value)) ^ flip); });
     }
     return true;
 }
@@ -145,7 +144,8 @@ void ImageData::renderRgb(const StoredFrame& stored, DisplayFrame& out) const {
     out.columns = stored.columns;
     out.channels = 3;
     out.pixels.resize(stored.values.size());
-    const int32_t top = m_info.bitsStored >= 31 ? 0x7FFFFFFF : (int32_t{1} << m_info.bitsStored) - 1;
+    const int32_t top =
+        m_info.bitsStored >= 31 ? 0x7FFFFFFF : (int32_t{1} << m_info.bitsStored) - 1;
     if (top == 255) {
         std::transform(stored.values.begin(), stored.values.end(), out.pixels.begin(),
                        [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); });
@@ -167,14 +167,14 @@ bool ImageData::render(uint32_t index, DisplayFrame& out, std::string& error) co
         return false;
     }
     switch (stored.color) {
-    case ColorModel::Monochrome1:
-    case ColorModel::Monochrome2:
-        return renderGray(index, stored, out, error);
-    case ColorModel::PaletteColor:
-        return renderPalette(stored, out, error);
-    default:
-        renderRgb(stored, out);
-        return true;
+        case ColorModel::Monochrome1:
+        case ColorModel::Monochrome2:
+            return renderGray(index, stored, out, error);
+        case ColorModel::PaletteColor:
+            return renderPalette(stored, out, error);
+        default:
+            renderRgb(stored, out);
+            return true;
     }
 }
 

@@ -20,23 +20,23 @@ bool looksLikeFrameStart(std::span<const uint8_t> fragment, Encoding encoding) {
                std::equal(bytes.begin(), bytes.end(), fragment.begin());
     };
     switch (encoding) {
-    case Encoding::Jpeg:
-    case Encoding::JpegLs:
-        return startsWith({0xFF, 0xD8});
-    case Encoding::Jpeg2000:
-    case Encoding::HighThroughputJpeg2000:
-        return startsWith({0xFF, 0x4F, 0xFF, 0x51}) ||
-               startsWith({0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' '});
-    case Encoding::Rle: {
-        // A segment count of 1 to 15 whose first segment starts right after the header.
-        if (fragment.size() < 64) {
-            return false;
+        case Encoding::Jpeg:
+        case Encoding::JpegLs:
+            return startsWith({0xFF, 0xD8});
+        case Encoding::Jpeg2000:
+        case Encoding::HighThroughputJpeg2000:
+            return startsWith({0xFF, 0x4F, 0xFF, 0x51}) ||
+                   startsWith({0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' '});
+        case Encoding::Rle: {
+            // A segment count of 1 to 15 whose first segment starts right after the header.
+            if (fragment.size() < 64) {
+                return false;
+            }
+            const uint32_t segments = loadLe32(fragment.data());
+            return segments >= 1 && segments <= 15 && loadLe32(fragment.data() + 4) == 64;
         }
-        const uint32_t segments = loadLe32(fragment.data());
-        return segments >= 1 && segments <= 15 && loadLe32(fragment.data() + 4) == 64;
-    }
-    case Encoding::Native:
-        return true;
+        case Encoding::Native:
+            return true;
     }
     return false;
 }
@@ -69,8 +69,8 @@ bool FragmentFrames::fromExtendedTable(const Element& pixelData, const DataSet& 
     }
     // A frame takes every fragment up to the next frame's first.
     for (uint32_t f = 0; f < frames; ++f) {
-        ranges[f].end = f + 1 < frames ? ranges[f + 1].first
-                                       : static_cast<uint32_t>(pixelData.fragmentCount());
+        ranges[f].end =
+            f + 1 < frames ? ranges[f + 1].first : static_cast<uint32_t>(pixelData.fragmentCount());
     }
     m_ranges = std::move(ranges);
     return true;
@@ -92,8 +92,8 @@ bool FragmentFrames::fromBasicTable(const Element& pixelData, uint32_t frames) {
         ranges[f].first = index;
     }
     for (uint32_t f = 0; f < frames; ++f) {
-        ranges[f].end = f + 1 < frames ? ranges[f + 1].first
-                                       : static_cast<uint32_t>(pixelData.fragmentCount());
+        ranges[f].end =
+            f + 1 < frames ? ranges[f + 1].first : static_cast<uint32_t>(pixelData.fragmentCount());
     }
     m_ranges = std::move(ranges);
     return true;

@@ -115,8 +115,8 @@ bool decodeHtj2k(std::span<const uint8_t> frame, const FrameLayout& layout, Deco
                 const uint32_t depth = siz.get_bit_depth(component);
                 const bool isSigned = siz.is_signed(component);
                 const int32_t low = isSigned ? -(int32_t{1} << (depth - 1)) : 0;
-                const int32_t high = isSigned ? (int32_t{1} << (depth - 1)) - 1
-                                              : (int32_t{1} << depth) - 1;
+                const int32_t high =
+                    isSigned ? (int32_t{1} << (depth - 1)) - 1 : (int32_t{1} << depth) - 1;
                 int32_t* dest = out.values.data() + std::size_t{y} * width * components + component;
                 for (uint32_t x = 0; x < width; ++x) {
                     dest[std::size_t{x} * components] = std::clamp(line->i32[x], low, high);

@@ -122,12 +122,18 @@ DisplayFrame Image::applyWindow(const ModalityFrame& frame, const Window& window
 
 const char* encodingName(Encoding encoding) noexcept {
     switch (encoding) {
-    case Encoding::Native: return "native";
-    case Encoding::Rle: return "RLE Lossless";
-    case Encoding::Jpeg: return "JPEG";
-    case Encoding::JpegLs: return "JPEG-LS";
-    case Encoding::Jpeg2000: return "JPEG 2000";
-    case Encoding::HighThroughputJpeg2000: return "High-Throughput JPEG 2000";
+        case Encoding::Native:
+            return "native";
+        case Encoding::Rle:
+            return "RLE Lossless";
+        case Encoding::Jpeg:
+            return "JPEG";
+        case Encoding::JpegLs:
+            return "JPEG-LS";
+        case Encoding::Jpeg2000:
+            return "JPEG 2000";
+        case Encoding::HighThroughputJpeg2000:
+            return "High-Throughput JPEG 2000";
     }
     return "unknown";
 }

@@ -44,11 +44,16 @@ std::optional<ColorModel> colorModelOf(std::string_view text) {
         ColorModel model;
     };
     static constexpr Name kNames[] = {
-        {"MONOCHROME1", ColorModel::Monochrome1},     {"MONOCHROME2", ColorModel::Monochrome2},
-        {"PALETTE COLOR", ColorModel::PaletteColor},  {"RGB", ColorModel::Rgb},
-        {"YBR_FULL", ColorModel::YbrFull},            {"YBR_FULL_422", ColorModel::YbrFull422},
-        {"YBR_PARTIAL_422", ColorModel::YbrPartial422}, {"YBR_PARTIAL_420", ColorModel::YbrPartial420},
-        {"YBR_ICT", ColorModel::YbrIct},              {"YBR_RCT", ColorModel::YbrRct},
+        {"MONOCHROME1", ColorModel::Monochrome1},
+        {"MONOCHROME2", ColorModel::Monochrome2},
+        {"PALETTE COLOR", ColorModel::PaletteColor},
+        {"RGB", ColorModel::Rgb},
+        {"YBR_FULL", ColorModel::YbrFull},
+        {"YBR_FULL_422", ColorModel::YbrFull422},
+        {"YBR_PARTIAL_422", ColorModel::YbrPartial422},
+        {"YBR_PARTIAL_420", ColorModel::YbrPartial420},
+        {"YBR_ICT", ColorModel::YbrIct},
+        {"YBR_RCT", ColorModel::YbrRct},
     };
     for (const Name& name : kNames) {
         if (name.text == text) {
@@ -129,9 +134,8 @@ bool ImageData::readAttributes(std::string& error) {
         return false;
     }
     m_info.color = *color;
-    const uint16_t samplesNeeded = isGray(m_info.color) || m_info.color == ColorModel::PaletteColor
-                                       ? 1
-                                       : 3;
+    const uint16_t samplesNeeded =
+        isGray(m_info.color) || m_info.color == ColorModel::PaletteColor ? 1 : 3;
     if (m_info.samplesPerPixel != samplesNeeded) {
         error = std::to_string(m_info.samplesPerPixel) + " samples per pixel do not fit " +
                 m_info.photometric;
@@ -149,7 +153,8 @@ bool ImageData::readAttributes(std::string& error) {
     if (m_info.bitsStored < 1 || m_info.bitsStored > bits || m_info.highBit >= bits ||
         m_info.highBit + 1 < m_info.bitsStored) {
         error = "Bits Stored " + std::to_string(m_info.bitsStored) + " and High Bit " +
-                std::to_string(m_info.highBit) + " do not fit Bits Allocated " + std::to_string(bits);
+                std::to_string(m_info.highBit) + " do not fit Bits Allocated " +
+                std::to_string(bits);
         return false;
     }
     if (m_info.bitsStored == 32 && !m_info.signedPixels) {
@@ -214,7 +219,8 @@ void ImageData::readPipeline() {
     if (std::optional<Element> sequence = ds.find(kVoiLutSequence)) {
         if (std::optional<DataSet> item = sequence->item(0)) {
             // VOI input is the modality output, negative when the rescale makes it so.
-            const bool signedInput = m_info.signedPixels || ds.decimal(kRescaleIntercept).value_or(0) < 0;
+            const bool signedInput =
+                m_info.signedPixels || ds.decimal(kRescaleIntercept).value_or(0) < 0;
             Lut lut;
             std::string ignored;
             if (readLut(*item, signedInput, lut, ignored)) {
@@ -231,7 +237,8 @@ void ImageData::readPipeline() {
         }
     }
     const std::string_view shape = ds.text(kPresentationLutShape);
-    m_inverted = shape == "INVERSE" || (shape != "IDENTITY" && m_info.color == ColorModel::Monochrome1);
+    m_inverted =
+        shape == "INVERSE" || (shape != "IDENTITY" && m_info.color == ColorModel::Monochrome1);
 }
 
 bool ImageData::open(std::string& error) {
@@ -262,20 +269,19 @@ bool ImageData::open(std::string& error) {
     m_layout.bigEndian = m_pixelData->bigEndian();
     // Big-endian OB data is a byte stream; OW (or an unknown VR) swaps 16-bit words,
     // wider samples swap in their own width.
-    m_layout.swapUnit = m_info.bitsAllocated > 16
-                            ? static_cast<uint16_t>(m_info.bitsAllocated / 8)
-                            : (m_pixelData->vr() == dcm::vr::OB ? 1 : 2);
+    m_layout.swapUnit = m_info.bitsAllocated > 16 ? static_cast<uint16_t>(m_info.bitsAllocated / 8)
+                                                  : (m_pixelData->vr() == dcm::vr::OB ? 1 : 2);
     if (m_pixelData->isEncapsulated()) {
         m_fragments.build(*m_pixelData, *m_dataSet, m_info.frames, m_info.encoding);
         m_available = m_fragments.available();
     } else {
         // 4:2:2 data keeps two samples per pixel. Frames are at most a few GiB of bits and
         // the value at most 4 GiB, so none of this overflows.
-        const bool halfChroma = m_info.samplesPerPixel == 3 &&
-                                (m_info.color == ColorModel::YbrFull422 ||
-                                 m_info.color == ColorModel::YbrPartial422);
-        m_frameBits = (halfChroma ? m_layout.pixels() * 2 : m_layout.sampleCount()) *
-                      m_info.bitsAllocated;
+        const bool halfChroma =
+            m_info.samplesPerPixel == 3 &&
+            (m_info.color == ColorModel::YbrFull422 || m_info.color == ColorModel::YbrPartial422);
+        m_frameBits =
+            (halfChroma ? m_layout.pixels() * 2 : m_layout.sampleCount()) * m_info.bitsAllocated;
         const uint64_t dataBits = uint64_t{m_pixelData->bytes().size()} * 8;
         m_available = static_cast<uint32_t>(
             std::min<uint64_t>(m_info.frames, (dataBits + m_frameBits - 1) / m_frameBits));
@@ -370,14 +376,24 @@ bool ImageData::decode(uint32_t index, StoredFrame& out, std::string& error) con
             return false;
         }
         switch (m_info.encoding) {
-        case Encoding::Native: decoded = decodeNative(bytes, 0, m_layout, samples, error); break;
-        case Encoding::Rle: decoded = decodeRle(bytes, m_layout, samples, error); break;
-        case Encoding::Jpeg: decoded = decodeJpeg(bytes, m_layout, samples, error); break;
-        case Encoding::JpegLs: decoded = decodeJpegLs(bytes, m_layout, samples, error); break;
-        case Encoding::Jpeg2000: decoded = decodeJpeg2000(bytes, m_layout, samples, error); break;
-        case Encoding::HighThroughputJpeg2000:
-            decoded = decodeHtj2k(bytes, m_layout, samples, error);
-            break;
+            case Encoding::Native:
+                decoded = decodeNative(bytes, 0, m_layout, samples, error);
+                break;
+            case Encoding::Rle:
+                decoded = decodeRle(bytes, m_layout, samples, error);
+                break;
+            case Encoding::Jpeg:
+                decoded = decodeJpeg(bytes, m_layout, samples, error);
+                break;
+            case Encoding::JpegLs:
+                decoded = decodeJpegLs(bytes, m_layout, samples, error);
+                break;
+            case Encoding::Jpeg2000:
+                decoded = decodeJpeg2000(bytes, m_layout, samples, error);
+                break;
+            case Encoding::HighThroughputJpeg2000:
+                decoded = decodeHtj2k(bytes, m_layout, samples, error);
+                break;
         }
     }
     if (!decoded) {

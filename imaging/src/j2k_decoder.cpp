@@ -145,7 +145,8 @@ bool decodeJpeg2000(std::span<const uint8_t> frame, const FrameLayout& layout, D
         opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get());
         const bool transformed = info != nullptr && info->m_default_tile_info.mct != 0;
         opj_destroy_cstr_info(&info);
-        if (transformed || layout.color == ColorModel::YbrIct || layout.color == ColorModel::YbrRct) {
+        if (transformed || layout.color == ColorModel::YbrIct ||
+            layout.color == ColorModel::YbrRct) {
             out.color = ColorModel::Rgb;
         }
     }

@@ -42,13 +42,13 @@ void onMessage(j_common_ptr cinfo, int level) {
         return;
     }
     switch (cinfo->err->msg_code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-        failWithMessage(cinfo);
-    default:
-        break;
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+            failWithMessage(cinfo);
+        default:
+            break;
     }
 }
 
@@ -95,7 +95,8 @@ bool decodeJpegDct(std::span<const uint8_t> frame, const FrameLayout& layout, De
     }
     cinfo.dct_method = JDCT_ISLOW;
     (void)jpeg_start_decompress(&cinfo);
-    const JDIMENSION rowSamples = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
+    const JDIMENSION rowSamples =
+        cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
     if (cinfo.output_components != layout.samples ||
         rowSamples != cinfo.image_width * layout.samples) {
         jpeg_destroy_decompress(&cinfo);
@@ -105,10 +106,11 @@ bool decodeJpegDct(std::span<const uint8_t> frame, const FrameLayout& layout, De
     const uint32_t width = cinfo.image_width;
     const uint32_t height = cinfo.image_height;
     out.values.resize(std::size_t{width} * height * layout.samples);
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                 JPOOL_IMAGE, rowSamples, 1);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                rowSamples, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
-        int32_t* dest = out.values.data() + static_cast<std::size_t>(cinfo.output_scanline) * rowSamples;
+        int32_t* dest =
+            out.values.data() + static_cast<std::size_t>(cinfo.output_scanline) * rowSamples;
         if (jpeg_read_scanlines(&cinfo, row, 1) != 1) {
             break;
         }

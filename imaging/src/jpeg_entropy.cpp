@@ -41,6 +41,39 @@ bool HuffmanTable::build(const uint8_t (&counts)[16], std::span<const uint8_t> v
     return true;
 }
 
+bool readHuffmanTables(std::span<const uint8_t> payload, std::array<HuffmanTable, 4>& dc,
+                       std::array<HuffmanTable, 4>* ac, std::string& error) {
+    while (!payload.empty()) {
+        if (payload.size() < 17) {
+            error = "a JPEG Huffman table is short";
+            return false;
+        }
+        uint8_t counts[16];
+        std::size_t total = 0;
+        for (int i = 0; i < 16; ++i) {
+            counts[i] = payload[1 + i];
+            total += counts[i];
+        }
+        const int tableClass = payload[0] >> 4;
+        const std::size_t id = payload[0] & 0x0F;
+        if (payload.size() < 17 + total) {
+            error = "a JPEG Huffman table is short";
+            return false;
+        }
+        if (tableClass > 1 || id >= dc.size()) {
+            error = "a JPEG Huffman table is invalid";
+            return false;
+        }
+        std::array<HuffmanTable, 4>* target = tableClass == 0 ? &dc : ac;
+        if (target != nullptr && !(*target)[id].build(counts, payload.subspan(17, total))) {
+            error = "a JPEG Huffman table is invalid";
+            return false;
+        }
+        payload = payload.subspan(17 + total);
+    }
+    return true;
+}
+
 void BitReader::fill() noexcept {
     while (m_count <= 56) {
         uint8_t byte = 0;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace tarvex::imaging::jpeg {
 
@@ -32,6 +33,12 @@ private:
     std::array<int32_t, 17> m_valueOffset{};
     std::array<uint8_t, 256> m_values{};
 };
+
+// The tables of a DHT segment: DC-class tables into dc, AC-class ones into ac, or
+// skipped when ac is null (lossless scans use DC tables only).
+[[nodiscard]] bool readHuffmanTables(std::span<const uint8_t> payload,
+                                     std::array<HuffmanTable, 4>& dc,
+                                     std::array<HuffmanTable, 4>* ac, std::string& error);
 
 class BitReader {
 public:

@@ -28,7 +28,7 @@ public:
     bool run(DecodedSamples& out, std::string& error);
 
 private:
-    bool readTables(std::span<const uint8_t> payload, std::string& error);
+    bool startFrame(std::span<const uint8_t> payload, DecodedSamples& out, std::string& error);
     bool scan(std::span<const uint8_t> header, SegmentReader& reader, std::vector<int32_t>& samples,
               std::string& error);
 
@@ -40,36 +40,6 @@ private:
     uint32_t m_lines = 0;
     std::array<bool, 4> m_decoded{};
 };
-
-bool LosslessDecoder::readTables(std::span<const uint8_t> payload, std::string& error) {
-    while (!payload.empty()) {
-        if (payload.size() < 17) {
-            error = "a JPEG Huffman table is short";
-            return false;
-        }
-        const uint8_t classAndId = payload[0];
-        uint8_t counts[16];
-        std::size_t total = 0;
-        for (int i = 0; i < 16; ++i) {
-            counts[i] = payload[1 + i];
-            total += counts[i];
-        }
-        if (payload.size() < 17 + total) {
-            error = "a JPEG Huffman table is short";
-            return false;
-        }
-        const uint8_t id = classAndId & 0x0F;
-        // Lossless scans use only DC-class tables; AC tables of a stray header are skipped.
-        if ((classAndId >> 4) == 0) {
-            if (id >= m_tables.size() || !m_tables[id].build(counts, payload.subspan(17, total))) {
-                error = "a JPEG Huffman table is invalid";
-                return false;
-            }
-        }
-        payload = payload.subspan(17 + total);
-    }
-    return true;
-}
 
 bool LosslessDecoder::scan(std::span<const uint8_t> header, SegmentReader& reader,
                            std::vector<int32_t>& samples, std::string& error) {
@@ -114,7 +84,7 @@ bool LosslessDecoder::scan(std::span<const uint8_t> header, SegmentReader& reade
     const int32_t initial = 1 << (precision - pointTransform - 1);
     BitReader bits(m_data, reader.position());
     uint32_t untilRestart = m_restartInterval;
-    bool intervalStart = true;   // the next sample starts a restart interval
+    bool intervalStart = true;    // the next sample starts a restart interval
     std::size_t intervalRow = 0;  // the row in which the current interval began
 
     for (std::size_t y = 0; y < m_lines; ++y) {
@@ -148,13 +118,27 @@ bool LosslessDecoder::scan(std::span<const uint8_t> header, SegmentReader& reade
                     const int32_t rb = at[-static_cast<std::ptrdiff_t>(rowStride)];
                     const int32_t rc = at[-static_cast<std::ptrdiff_t>(rowStride) - stride];
                     switch (predictor) {
-                    case 1: predicted = ra; break;
-                    case 2: predicted = rb; break;
-                    case 3: predicted = rc; break;
-                    case 4: predicted = ra + rb - rc; break;
-                    case 5: predicted = ra + ((rb - rc) >> 1); break;
-                    case 6: predicted = rb + ((ra - rc) >> 1); break;
-                    default: predicted = (ra + rb) >> 1; break;
+                        case 1:
+                            predicted = ra;
+                            break;
+                        case 2:
+                            predicted = rb;
+                            break;
+                        case 3:
+                            predicted = rc;
+                            break;
+                        case 4:
+                            predicted = ra + rb - rc;
+                            break;
+                        case 5:
+                            predicted = ra + ((rb - rc) >> 1);
+                            break;
+                        case 6:
+                            predicted = rb + ((ra - rc) >> 1);
+                            break;
+                        default:
+                            predicted = (ra + rb) >> 1;
+                            break;
                     }
                 }
                 const int category = bits.decode(m_tables[comps[c].table]);
@@ -193,82 +177,70 @@ bool LosslessDecoder::scan(std::span<const uint8_t> header, SegmentReader& reade
     return true;
 }
 
-bool LosslessDecoder::run(DecodedSamples& out, std::string& error) {
-    SegmentReader reader(m_data);
-    if (!reader.startsWithSoi()) {
-        error = "the frame is not JPEG data (no SOI marker)";
+bool LosslessDecoder::startFrame(std::span<const uint8_t> payload, DecodedSamples& out,
+                                 std::string& error) {
+    if (!parseFrameHeader(kSof3, payload, m_frame, error)) {
         return false;
     }
-    bool haveFrame = false;
-    uint8_t marker = 0;
-    while (reader.nextMarker(marker)) {
-        if (marker == kEoi) {
-            break;
-        }
-        if (marker == 0x00 || marker == 0x01 || (marker >= kRst0 && marker <= kRst0 + 7)) {
-            continue;  // a stuffed byte left after a scan, TEM or RSTn: no segment
-        }
-        std::span<const uint8_t> payload;
-        if (!reader.segment(payload, error)) {
-            return false;
-        }
-        if (marker == kSof3) {
-            if (!parseFrameHeader(marker, payload, m_frame, error)) {
-                return false;
-            }
-            if (m_frame.precision < 2 || m_frame.precision > 16) {
-                error = "JPEG lossless precision " + std::to_string(m_frame.precision) +
-                        " is outside 2 to 16 bits";
-                return false;
-            }
-            // No line count here means one given later (DNL): take the image's.
-            m_lines = m_frame.lines == 0 ? m_layout.rows : m_frame.lines;
-            if (!frameFits(m_frame.samplesPerLine, m_lines, m_frame.componentCount, m_layout,
-                           "JPEG", error)) {
-                return false;
-            }
-            for (int c = 0; c < m_frame.componentCount; ++c) {
-                if (m_frame.components[c].h != 1 || m_frame.components[c].v != 1) {
-                    error = "subsampled JPEG lossless components are not supported";
-                    return false;
-                }
-            }
-            out.values.assign(std::size_t{m_frame.samplesPerLine} * m_lines * m_frame.componentCount,
-                              0);
-            haveFrame = true;
-        } else if (isSof(marker)) {
-            error = "the frame is not JPEG lossless data";
-            return false;
-        } else if (marker == kDht) {
-            if (!readTables(payload, error)) {
-                return false;
-            }
-        } else if (marker == kDri) {
-            if (payload.size() < 2) {
-                error = "the JPEG restart interval segment is short";
-                return false;
-            }
-            m_restartInterval = loadBe16(payload.data());
-        } else if (marker == kSos) {
-            if (!haveFrame) {
-                error = "the JPEG scan comes before its frame header";
-                return false;
-            }
-            if (!scan(payload, reader, out.values, error)) {
-                return false;
-            }
-        }
+    if (m_frame.precision < 2 || m_frame.precision > 16) {
+        error = "JPEG lossless precision " + std::to_string(m_frame.precision) +
+                " is outside 2 to 16 bits";
+        return false;
+    }
+    // No line count here means one given later (DNL): take the image's.
+    m_lines = m_frame.lines == 0 ? m_layout.rows : m_frame.lines;
+    if (!frameFits(m_frame.samplesPerLine, m_lines, m_frame.componentCount, m_layout, "JPEG",
+                   error)) {
+        return false;
     }
     for (int c = 0; c < m_frame.componentCount; ++c) {
-        if (!m_decoded[static_cast<std::size_t>(c)]) {
-            error = haveFrame ? "the JPEG data ends before every component is decoded"
-                              : "the JPEG data holds no frame";
+        if (m_frame.components[c].h != 1 || m_frame.components[c].v != 1) {
+            error = "subsampled JPEG lossless components are not supported";
             return false;
         }
+    }
+    out.values.assign(std::size_t{m_frame.samplesPerLine} * m_lines * m_frame.componentCount, 0);
+    return true;
+}
+
+bool LosslessDecoder::run(DecodedSamples& out, std::string& error) {
+    bool haveFrame = false;
+    const bool walked = forEachSegment(
+        m_data,
+        [&](uint8_t marker, std::span<const uint8_t> payload, SegmentReader& reader) {
+            if (marker == kSof3) {
+                haveFrame = !haveFrame && startFrame(payload, out, error);
+                return haveFrame;
+            }
+            if (isSof(marker)) {
+                error = "the frame is not JPEG lossless data";
+                return false;
+            }
+            if (marker == kDht) {
+                return readHuffmanTables(payload, m_tables, nullptr, error);
+            }
+            if (marker == kDri) {
+                m_restartInterval = payload.size() >= 2 ? loadBe16(payload.data()) : 0;
+                return payload.size() >= 2;
+            }
+            if (marker == kSos) {
+                return haveFrame && scan(payload, reader, out.values, error);
+            }
+            return true;
+        },
+        error);
+    if (!walked) {
+        return false;
     }
     if (!haveFrame) {
         error = "the JPEG data holds no frame";
         return false;
+    }
+    for (int c = 0; c < m_frame.componentCount; ++c) {
+        if (!m_decoded[static_cast<std::size_t>(c)]) {
+            error = "the JPEG data ends before every component is decoded";
+            return false;
+        }
     }
     padToLayout(out, m_frame.samplesPerLine, m_lines, m_layout);
     out.color = m_layout.color;

@@ -77,4 +77,32 @@ private:
     std::size_t m_at = 2;
 };
 
+// Calls handler(marker, payload, reader) for each marker segment after SOI, up to EOI
+// or the end of the data, stepping over the markers that carry no segment; a handler
+// that reads a scan moves the reader past its entropy-coded data. false with error when
+// the data does not start with SOI, a segment is cut short or the handler says false.
+template <typename Handler>
+[[nodiscard]] bool forEachSegment(std::span<const uint8_t> data, Handler&& handler,
+                                  std::string& error) {
+    SegmentReader reader(data);
+    if (!reader.startsWithSoi()) {
+        error = "the frame is not JPEG data (no SOI marker)";
+        return false;
+    }
+    uint8_t marker = 0;
+    while (reader.nextMarker(marker) && marker != kEoi) {
+        if (marker == 0x00 || marker == 0x01 || (marker >= kRst0 && marker <= kRst0 + 7)) {
+            continue;  // a stuffed byte left after a scan, TEM or RSTn: no segment
+        }
+        std::span<const uint8_t> payload;
+        if (!reader.segment(payload, error) || !handler(marker, payload, reader)) {
+            if (error.empty()) {
+                error = "the JPEG data is corrupt";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace tarvex::imaging::jpeg

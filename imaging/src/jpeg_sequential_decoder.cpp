@@ -66,7 +66,6 @@ public:
 
 private:
     bool readQuantTables(std::span<const uint8_t> payload, std::string& error);
-    bool readHuffmanTables(std::span<const uint8_t> payload, std::string& error);
     bool startFrame(std::span<const uint8_t> payload, std::string& error);
     bool scan(std::span<const uint8_t> header, SegmentReader& reader, std::string& error);
     bool decodeBlock(BitReader& bits, ComponentState& component, int quant, int32_t* dest,
@@ -97,37 +96,10 @@ bool SequentialDecoder::readQuantTables(std::span<const uint8_t> payload, std::s
             return false;
         }
         for (int k = 0; k < 64; ++k) {
-            m_quant[id][kZigzag[k]] = precision == 0 ? payload[1 + k] : loadBe16(payload.data() + 1 + 2 * k);
+            m_quant[id][kZigzag[k]] =
+                precision == 0 ? payload[1 + k] : loadBe16(payload.data() + 1 + 2 * k);
         }
         payload = payload.subspan(size);
-    }
-    return true;
-}
-
-bool SequentialDecoder::readHuffmanTables(std::span<const uint8_t> payload, std::string& error) {
-    while (!payload.empty()) {
-        if (payload.size() < 17) {
-            error = "a JPEG Huffman table is short";
-            return false;
-        }
-        uint8_t counts[16];
-        std::size_t total = 0;
-        for (int i = 0; i < 16; ++i) {
-            counts[i] = payload[1 + i];
-            total += counts[i];
-        }
-        const int tableClass = payload[0] >> 4;
-        const int id = payload[0] & 0x0F;
-        if (payload.size() < 17 + total || tableClass > 1 || id > 3) {
-            error = "a JPEG Huffman table is invalid";
-            return false;
-        }
-        HuffmanTable& table = tableClass == 0 ? m_dc[id] : m_ac[id];
-        if (!table.build(counts, payload.subspan(17, total))) {
-            error = "a JPEG Huffman table is invalid";
-            return false;
-        }
-        payload = payload.subspan(17 + total);
     }
     return true;
 }
@@ -138,7 +110,8 @@ bool SequentialDecoder::startFrame(std::span<const uint8_t> payload, std::string
     }
     const uint32_t lines = m_frame.lines == 0 ? m_layout.rows : m_frame.lines;
     m_frame.lines = static_cast<uint16_t>(lines);
-    if (!frameFits(m_frame.samplesPerLine, lines, m_frame.componentCount, m_layout, "JPEG", error)) {
+    if (!frameFits(m_frame.samplesPerLine, lines, m_frame.componentCount, m_layout, "JPEG",
+                   error)) {
         return false;
     }
     for (int c = 0; c < m_frame.componentCount; ++c) {
@@ -195,7 +168,8 @@ bool SequentialDecoder::decodeBlock(BitReader& bits, ComponentState& component, 
         }
         const int at = kZigzag[static_cast<std::size_t>(k)];
         coef[static_cast<std::size_t>(at)] =
-            extend(bits.bits(size), size) * static_cast<double>(m_quant[quant][static_cast<std::size_t>(at)]);
+            extend(bits.bits(size), size) *
+            static_cast<double>(m_quant[quant][static_cast<std::size_t>(at)]);
         ++k;
     }
     // Separable inverse DCT: rows of coefficients, then columns.
@@ -218,7 +192,8 @@ bool SequentialDecoder::decodeBlock(BitReader& bits, ComponentState& component, 
             for (int v = 0; v < 8; ++v) {
                 sum += basis[y][v] * rowPass[v * 8 + x];
             }
-            dest[y * stride + x] = static_cast<int32_t>(std::lround(std::clamp(sum + shift, 0.0, top)));
+            dest[y * stride + x] =
+                static_cast<int32_t>(std::lround(std::clamp(sum + shift, 0.0, top)));
         }
     }
     return true;
@@ -292,7 +267,8 @@ bool SequentialDecoder::scan(std::span<const uint8_t> header, SegmentReader& rea
                     for (int bx = 0; bx < h; ++bx) {
                         const std::size_t blockRow = static_cast<std::size_t>(my * v + by);
                         const std::size_t blockColumn = static_cast<std::size_t>(mx * h + bx);
-                        int32_t* dest = comp.plane.data() + blockRow * 8 * static_cast<std::size_t>(stride) +
+                        int32_t* dest = comp.plane.data() +
+                                        blockRow * 8 * static_cast<std::size_t>(stride) +
                                         blockColumn * 8;
                         if (!decodeBlock(bits, comp, info.quantTable, dest, stride, error)) {
                             return false;
@@ -324,9 +300,11 @@ void SequentialDecoder::assemble(DecodedSamples& out) const {
         const int v = m_frame.components[c].v;
         const std::size_t stride = static_cast<std::size_t>(comp.blocksWide) * 8;
         for (std::size_t y = 0; y < height; ++y) {
-            const std::size_t sy = y * static_cast<std::size_t>(v) / static_cast<std::size_t>(m_maxV);
+            const std::size_t sy =
+                y * static_cast<std::size_t>(v) / static_cast<std::size_t>(m_maxV);
             for (std::size_t x = 0; x < width; ++x) {
-                const std::size_t sx = x * static_cast<std::size_t>(h) / static_cast<std::size_t>(m_maxH);
+                const std::size_t sx =
+                    x * static_cast<std::size_t>(h) / static_cast<std::size_t>(m_maxH);
                 out.values[(y * width + x) * samples + c] = comp.plane[sy * stride + sx];
             }
         }
@@ -334,57 +312,46 @@ void SequentialDecoder::assemble(DecodedSamples& out) const {
 }
 
 bool SequentialDecoder::run(DecodedSamples& out, std::string& error) {
-    SegmentReader reader(m_data);
-    if (!reader.startsWithSoi()) {
-        error = "the frame is not JPEG data (no SOI marker)";
+    bool haveFrame = false;
+    const bool walked = forEachSegment(
+        m_data,
+        [&](uint8_t marker, std::span<const uint8_t> payload, SegmentReader& reader) {
+            if (marker == kSof0 || marker == kSof1) {
+                haveFrame = !haveFrame && startFrame(payload, error);
+                return haveFrame;
+            }
+            if (isSof(marker)) {
+                error = "the frame is not sequential Huffman-coded JPEG data";
+                return false;
+            }
+            if (marker == kDqt) {
+                return readQuantTables(payload, error);
+            }
+            if (marker == kDht) {
+                return readHuffmanTables(payload, m_dc, &m_ac, error);
+            }
+            if (marker == kDri) {
+                m_restartInterval = payload.size() >= 2 ? loadBe16(payload.data()) : 0;
+                return payload.size() >= 2;
+            }
+            if (marker == kSos) {
+                return haveFrame && scan(payload, reader, error);
+            }
+            return true;
+        },
+        error);
+    if (!walked) {
         return false;
     }
-    bool haveFrame = false;
-    uint8_t marker = 0;
-    while (reader.nextMarker(marker)) {
-        if (marker == kEoi) {
-            break;
-        }
-        if (marker == 0x00 || marker == 0x01 || (marker >= kRst0 && marker <= kRst0 + 7)) {
-            continue;
-        }
-        std::span<const uint8_t> payload;
-        if (!reader.segment(payload, error)) {
-            return false;
-        }
-        bool ok = true;
-        if (marker == kSof0 || marker == kSof1) {
-            ok = !haveFrame && startFrame(payload, error);
-            haveFrame = true;
-        } else if (isSof(marker)) {
-            error = "the frame is not sequential Huffman-coded JPEG data";
-            return false;
-        } else if (marker == kDqt) {
-            ok = readQuantTables(payload, error);
-        } else if (marker == kDht) {
-            ok = readHuffmanTables(payload, error);
-        } else if (marker == kDri) {
-            ok = payload.size() >= 2;
-            m_restartInterval = ok ? loadBe16(payload.data()) : 0;
-        } else if (marker == kSos) {
-            ok = haveFrame && scan(payload, reader, error);
-        }
-        if (!ok) {
-            if (error.empty()) {
-                error = "the JPEG data is corrupt";
-            }
-            return false;
-        }
+    if (!haveFrame) {
+        error = "the JPEG data holds no frame";
+        return false;
     }
     for (int c = 0; c < m_frame.componentCount; ++c) {
         if (!m_components[c].decoded) {
             error = "the JPEG data ends before every component is decoded";
             return false;
         }
-    }
-    if (!haveFrame) {
-        error = "the JPEG data holds no frame";
-        return false;
     }
     assemble(out);
     padToLayout(out, m_frame.samplesPerLine, m_frame.lines, m_layout);

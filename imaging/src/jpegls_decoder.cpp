@@ -3,9 +3,9 @@
 // comes out one colour plane after another.
 #include <cstring>
 
-#include <charls/charls.h>
-
 #include "codec.h"
+
+#include <charls/charls.h>
 
 namespace tarvex::imaging {
 
@@ -17,8 +17,8 @@ bool decodeJpegLs(std::span<const uint8_t> frame, const FrameLayout& layout, Dec
         decoder.read_header();
         const charls::frame_info info = decoder.frame_info();
         if (info.component_count < 1 ||
-            !frameFits(info.width, info.height, static_cast<uint32_t>(info.component_count),
-                       layout, "JPEG-LS", error)) {
+            !frameFits(info.width, info.height, static_cast<uint32_t>(info.component_count), layout,
+                       "JPEG-LS", error)) {
             return false;
         }
         if (info.bits_per_sample < 2 || info.bits_per_sample > 16) {
@@ -26,8 +26,8 @@ bool decodeJpegLs(std::span<const uint8_t> frame, const FrameLayout& layout, Dec
                     " is outside 2 to 16 bits";
             return false;
         }
-        const bool planar = decoder.interleave_mode() == charls::interleave_mode::none &&
-                            layout.samples > 1;
+        const bool planar =
+            decoder.interleave_mode() == charls::interleave_mode::none && layout.samples > 1;
         const std::size_t size = decoder.destination_size();
         const std::size_t bytesPerSample = info.bits_per_sample > 8 ? 2 : 1;
         const std::size_t pixels = std::size_t{info.width} * info.height;

@@ -60,7 +60,8 @@ bool readEntries(const Element& data, const Descriptor& descriptor, const char* 
     std::span<const uint8_t> bytes = data.bytes();
     lut.entries.clear();
     if (descriptor.bits <= 8 && bytes.size() == descriptor.entries + (descriptor.entries & 1)) {
-        lut.entries.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(descriptor.entries));
+        lut.entries.assign(bytes.begin(),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(descriptor.entries));
         return true;
     }
     if (bytes.size() / 2 < descriptor.entries) {
@@ -76,8 +77,8 @@ bool readEntries(const Element& data, const Descriptor& descriptor, const char* 
 }  // namespace
 
 uint16_t Lut::lookup(int64_t input) const noexcept {
-    const int64_t index = std::clamp<int64_t>(input - firstMapped, 0,
-                                              static_cast<int64_t>(entries.size()) - 1);
+    const int64_t index =
+        std::clamp<int64_t>(input - firstMapped, 0, static_cast<int64_t>(entries.size()) - 1);
     return entries[static_cast<std::size_t>(index)];
 }
 
@@ -91,7 +92,8 @@ uint16_t Lut::lookup(double input) const noexcept {
 
 uint32_t Lut::outputMax() const noexcept {
     const uint32_t declared = (uint32_t{1} << bits) - 1;
-    const uint16_t largest = entries.empty() ? 0 : *std::max_element(entries.begin(), entries.end());
+    const uint16_t largest =
+        entries.empty() ? 0 : *std::max_element(entries.begin(), entries.end());
     uint32_t max = declared;
     while (max < largest) {
         max = max * 2 + 1;
@@ -155,8 +157,8 @@ bool expandSegmented(const std::vector<uint16_t>& words, std::size_t entries,
                     error = "an indirect segment of the segmented palette is invalid";
                     return false;
                 }
-                const std::size_t offset =
-                    static_cast<std::size_t>(words[at]) | (static_cast<std::size_t>(words[at + 1]) << 16);
+                const std::size_t offset = static_cast<std::size_t>(words[at]) |
+                                           (static_cast<std::size_t>(words[at + 1]) << 16);
                 at += 2;
                 std::size_t segmentEnd = offset;
                 for (std::size_t s = 0; s < length && segmentEnd < words.size(); ++s) {
@@ -176,8 +178,8 @@ bool expandSegmented(const std::vector<uint16_t>& words, std::size_t entries,
                     return false;
                 }
             } else {
-                error = "the segmented palette holds an unknown segment type " +
-                        std::to_string(opcode);
+                error =
+                    "the segmented palette holds an unknown segment type " + std::to_string(opcode);
                 return false;
             }
         }
@@ -204,7 +206,8 @@ bool readPalette(const DataSet& dataSet, int channel, Lut& lut, std::string& err
     }
     lut.firstMapped = descriptor.firstMapped;
     lut.bits = descriptor.bits;
-    if (std::optional<Element> data = dataSet.find(tagOf(0x0028, static_cast<uint16_t>(0x1201 + offset)))) {
+    if (std::optional<Element> data =
+            dataSet.find(tagOf(0x0028, static_cast<uint16_t>(0x1201 + offset)))) {
         return readEntries(*data, descriptor, what.c_str(), lut, error);
     }
     std::optional<Element> segmented =

@@ -31,9 +31,15 @@ VoiMapper VoiMapper::forWindow(const Window& window) noexcept {
     mapper.m_center = window.center;
     mapper.m_width = window.width;
     switch (window.function) {
-    case VoiFunction::Linear: mapper.m_kind = Kind::Linear; break;
-    case VoiFunction::LinearExact: mapper.m_kind = Kind::LinearExact; break;
-    case VoiFunction::Sigmoid: mapper.m_kind = Kind::Sigmoid; break;
+        case VoiFunction::Linear:
+            mapper.m_kind = Kind::Linear;
+            break;
+        case VoiFunction::LinearExact:
+            mapper.m_kind = Kind::LinearExact;
+            break;
+        case VoiFunction::Sigmoid:
+            mapper.m_kind = Kind::Sigmoid;
+            break;
     }
     return mapper;
 }
@@ -56,30 +62,30 @@ VoiMapper VoiMapper::forRange(double low, double high) noexcept {
 
 uint8_t VoiMapper::operator()(double x) const noexcept {
     switch (m_kind) {
-    case Kind::Linear: {
-        // The standard's LINEAR: centre and width shifted by half a step.
-        const double center = m_center - 0.5;
-        const double width = m_width - 1;
-        if (x <= center - width / 2) {
-            return 0;
+        case Kind::Linear: {
+            // The standard's LINEAR: centre and width shifted by half a step.
+            const double center = m_center - 0.5;
+            const double width = m_width - 1;
+            if (x <= center - width / 2) {
+                return 0;
+            }
+            if (x > center + width / 2) {
+                return 255;
+            }
+            return toGray(((x - center) / width + 0.5) * 255);
         }
-        if (x > center + width / 2) {
-            return 255;
-        }
-        return toGray(((x - center) / width + 0.5) * 255);
-    }
-    case Kind::LinearExact:
-        if (!(m_width > 0) || x <= m_center - m_width / 2) {
-            return 0;
-        }
-        if (x > m_center + m_width / 2) {
-            return 255;
-        }
-        return toGray(((x - m_center) / m_width + 0.5) * 255);
-    case Kind::Sigmoid:
-        return toGray(255 / (1 + std::exp(-4 * (x - m_center) / m_width)));
-    case Kind::Table:
-        return toGray(m_lut->lookup(x) * m_lutScale);
+        case Kind::LinearExact:
+            if (!(m_width > 0) || x <= m_center - m_width / 2) {
+                return 0;
+            }
+            if (x > m_center + m_width / 2) {
+                return 255;
+            }
+            return toGray(((x - m_center) / m_width + 0.5) * 255);
+        case Kind::Sigmoid:
+            return toGray(255 / (1 + std::exp(-4 * (x - m_center) / m_width)));
+        case Kind::Table:
+            return toGray(m_lut->lookup(x) * m_lutScale);
     }
     return 0;
 }

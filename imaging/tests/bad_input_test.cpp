@@ -16,9 +16,9 @@ namespace {
 
 struct BadCase {
     const char* file;
-    const char* openError;   // non-empty: opening fails with a message holding this
-    int badFrame;            // 1-based frame that fails (0: none)
-    const char* frameError;  // what that frame's message holds
+    const char* openError;    // non-empty: opening fails with a message holding this
+    int badFrame;             // 1-based frame that fails (0: none)
+    const char* frameError;   // what that frame's message holds
     const char* renderError;  // non-empty: decoding works but display fails with this
 };
 
@@ -93,7 +93,8 @@ TEST(BadImage, FramesClaimedPastTheDataAreMissingNotAllocated) {
     std::string error;
     EXPECT_TRUE(opened.image->decodeFrame(0, frame, error)) << error;
     EXPECT_FALSE(opened.image->decodeFrame(2147483646, frame, error));
-    EXPECT_EQ(error, "frame 2147483647 is missing: the pixel data holds only 1 of the 2147483647 frames");
+    EXPECT_EQ(error,
+              "frame 2147483647 is missing: the pixel data holds only 1 of the 2147483647 frames");
 }
 
 TEST(BadImage, FramePastTheEndIsRefused) {

@@ -43,8 +43,10 @@ void PrintTo(const ModalityReference& r, std::ostream* os) {
 std::vector<ModalityReference> loadModality() {
     std::vector<ModalityReference> references;
     for (const auto& fields : readTable(dataFolder() / "modality.tsv")) {
-        ModalityReference r{fields.at(0), static_cast<uint32_t>(std::stoul(fields.at(1))),
-                            static_cast<uint32_t>(std::stoul(fields.at(2))), std::stod(fields.at(3)),
+        ModalityReference r{fields.at(0),
+                            static_cast<uint32_t>(std::stoul(fields.at(1))),
+                            static_cast<uint32_t>(std::stoul(fields.at(2))),
+                            std::stod(fields.at(3)),
                             {}};
         std::stringstream split(fields.at(4));
         for (std::string cell; std::getline(split, cell, ',');) {
@@ -140,7 +142,8 @@ TEST_P(Inversion, FollowsPresentationShapeThenPhotometric) {
     ModalityFrame values;
     std::string error;
     ASSERT_TRUE(image->modalityFrame(0, values, error)) << error;
-    const DisplayFrame windowed = image->applyWindow(values, {2048, 4096, VoiFunction::LinearExact});
+    const DisplayFrame windowed =
+        image->applyWindow(values, {2048, 4096, VoiFunction::LinearExact});
     const DisplayFrame uprightWindowed =
         upright->applyWindow(values, {2048, 4096, VoiFunction::LinearExact});
     for (std::size_t i = 0; i < windowed.pixels.size(); ++i) {
@@ -188,7 +191,8 @@ TEST(FunctionalGroups, AbsentMeansTheDataSetsOwnWindowOrNone) {
     if (!fs::is_directory(corpusFolder())) {
         GTEST_SKIP() << "no shared corpus at " << corpusFolder();
     }
-    Image::Opened chest = Image::openFile((corpusFolder() / "fo-dicom__CR-MONO1-10-chest.dcm").string());
+    Image::Opened chest =
+        Image::openFile((corpusFolder() / "fo-dicom__CR-MONO1-10-chest.dcm").string());
     ASSERT_NE(chest.image, nullptr) << chest.error;
     const std::optional<Window> window = chest.image->window(0);
     ASSERT_TRUE(window.has_value());

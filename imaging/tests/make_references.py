@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the expected pixels that imaging_tests compare against, from decoders
-that are not ours. Run once, with Debian's python3 (pydicom, numpy, gdcm) and
-DCMTK and OpenJPEG's tools installed; the outputs are committed:
+that are not ours. Run once, with Debian's python3 (pydicom, numpy, gdcm), DCMTK,
+GDCM's, OpenJPEG's and OpenJPH's tools installed (dcmtk, libgdcm-tools,
+libopenjp2-tools, openjph-tools); the outputs are committed:
 
     /usr/bin/python3 imaging/tests/make_references.py [--shared ../shared]
 
@@ -45,6 +46,14 @@ from pydicom.pixel_data_handlers.util import (apply_color_lut, apply_modality_lu
                                               convert_color_space)
 from pydicom.uid import (ExplicitVRBigEndian, ExplicitVRLittleEndian, RLELossless,
                          generate_uid)
+
+# pydicom 2.3 predates the HTJ2K transfer syntaxes and will not write a file in one
+# unless its UID table knows them.
+for _uid, _name in (("1.2.840.10008.1.2.4.201", "HTJ2K Lossless"),
+                    ("1.2.840.10008.1.2.4.202", "HTJ2K RPCL Lossless"),
+                    ("1.2.840.10008.1.2.4.203", "HTJ2K")):
+    pydicom._uid_dict.UID_dictionary.setdefault(
+        _uid, (_name, "Transfer Syntax", "", "", _name.replace(" ", "")))
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "data")
@@ -173,15 +182,15 @@ def opj_frames(ds, work):
     count = int(getattr(ds, "NumberOfFrames", 1) or 1)
     for n, codestream in enumerate(generate_pixel_data_frame(ds.PixelData, count)):
         source = os.path.join(work, "frame%d.j2c" % n)
-        target = os.path.join(work, "frame%d.raw" % n)
+        target = os.path.join(work, "frame%d.rawl" % n)
         with open(source, "wb") as f:
             f.write(codestream)
         run("opj_decompress", "-i", source, "-o", target)
         samples = int(ds.SamplesPerPixel)
         dtype = np.uint8 if int(ds.BitsAllocated) == 8 else np.uint16
         with open(target, "rb") as f:
-            planes = np.frombuffer(f.read(), dtype=dtype if dtype == np.uint8 else ">u2")
-        # opj_decompress writes RAW output one component plane after another.
+            planes = np.frombuffer(f.read(), dtype=dtype if dtype == np.uint8 else "<u2")
+        # opj_decompress writes RAWL output (little endian) one component plane after another.
         planes = planes.reshape(samples, int(ds.Rows), int(ds.Columns))
         frames.append(np.moveaxis(planes, 0, -1) if samples > 1 else planes[0])
     return np.stack(frames)
@@ -337,20 +346,11 @@ def write_rows(stored_out, display_out, name, path, work, frames=None, display=T
 
 # ------------------------------------------------------------------ fixtures
 
-UID_COUNTER = [0]
-
-
-def next_uid():
-    """UIDs that stay the same from one run of this script to the next."""
-    UID_COUNTER[0] += 1
-    return generate_uid(entropy_srcs=["tarvex imaging fixture", str(UID_COUNTER[0])])
-
-
 def base_image(rows, cols, photometric="MONOCHROME2", samples=1, bits=8, stored=None,
                signed=False, syntax=ExplicitVRLittleEndian):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.7"
-    meta.MediaStorageSOPInstanceUID = next_uid()
+    meta.MediaStorageSOPInstanceUID = generate_uid()
     meta.TransferSyntaxUID = syntax
     ds = Dataset()
     ds.file_meta = meta
@@ -373,6 +373,10 @@ def base_image(rows, cols, photometric="MONOCHROME2", samples=1, bits=8, stored=
 
 
 def save(ds, name):
+    # The instance UID follows from the name, so a file made again is the same file.
+    uid = generate_uid(entropy_srcs=["tarvex imaging fixture", name])
+    ds.SOPInstanceUID = uid
+    ds.file_meta.MediaStorageSOPInstanceUID = uid
     path = os.path.join(FIXTURES, name)
     ds.save_as(path, write_like_original=False)
     return path
@@ -398,16 +402,16 @@ def make_fixtures(work):
     source16 = save(gray16, "src_gray12.dcm")
     for sv in range(1, 8):
         name = "jpeg_lossless_sv%d_12bit.dcm" % sv
-        run("dcmcjpeg", "+el", "+sv", str(sv), source16, os.path.join(FIXTURES, name))
+        run("dcmcjpeg", "+un", "+el", "+sv", str(sv), source16, os.path.join(FIXTURES, name))
         made.append(name)
-    run("dcmcjpeg", "+el", "+sv", "1", "+pt", "2", source16,
+    run("dcmcjpeg", "+un", "+el", "+sv", "1", "+pt", "2", source16,
         os.path.join(FIXTURES, "jpeg_lossless_point_transform.dcm"))
     made.append("jpeg_lossless_point_transform.dcm")
 
     full16 = base_image(33, 47, bits=16, stored=16, signed=True)
     values = ramp(33, 47, 65535, 2).astype(np.int64) - 32768
     full16.PixelData = values.astype("<i2").tobytes()
-    run("dcmcjpeg", "+el", "+sv", "6", save(full16, "src_signed16.dcm"),
+    run("dcmcjpeg", "+un", "+el", "+sv", "6", save(full16, "src_signed16.dcm"),
         os.path.join(FIXTURES, "jpeg_lossless_signed_16bit.dcm"))
     made.append("jpeg_lossless_signed_16bit.dcm")
 
@@ -415,23 +419,23 @@ def make_fixtures(work):
     channels = [ramp(30, 41, 255, s) for s in (3, 4, 5)]
     rgb.PixelData = np.stack(channels, axis=-1).astype(np.uint8).tobytes()
     source_rgb = save(rgb, "src_rgb.dcm")
-    run("dcmcjpeg", "+el", "+sv", "7", source_rgb,
+    run("dcmcjpeg", "+un", "+el", "+sv", "7", source_rgb,
         os.path.join(FIXTURES, "jpeg_lossless_rgb_sv7.dcm"))
     made.append("jpeg_lossless_rgb_sv7.dcm")
 
     # 12-bit lossy JPEG (extended process): decoded if the system's JPEG library can.
-    run("dcmcjpeg", "+ee", source16, os.path.join(FIXTURES, "jpeg_extended_12bit.dcm"))
+    run("dcmcjpeg", "+un", "+ee", source16, os.path.join(FIXTURES, "jpeg_extended_12bit.dcm"))
     made.append("jpeg_extended_12bit.dcm")
     # Progressive and baseline colour with 4:2:2 from DCMTK.
-    run("dcmcjpeg", "+eb", source_rgb, os.path.join(FIXTURES, "jpeg_baseline_ybr422.dcm"))
+    run("dcmcjpeg", "+un", "+eb", source_rgb, os.path.join(FIXTURES, "jpeg_baseline_ybr422.dcm"))
     made.append("jpeg_baseline_ybr422.dcm")
 
     # JPEG-LS interleave modes and near-lossless.
     for mode in ("il", "is", "in"):
         name = "jpegls_rgb_%s.dcm" % mode
-        run("dcmcjpls", "+" + mode, source_rgb, os.path.join(FIXTURES, name))
+        run("dcmcjpls", "+un", "+" + mode, source_rgb, os.path.join(FIXTURES, name))
         made.append(name)
-    run("dcmcjpls", "+en", source16, os.path.join(FIXTURES, "jpegls_near_lossless_12bit.dcm"))
+    run("dcmcjpls", "+un", "+en", source16, os.path.join(FIXTURES, "jpegls_near_lossless_12bit.dcm"))
     made.append("jpegls_near_lossless_12bit.dcm")
 
     # RLE of 16-bit and planar colour data (DCMTK's encoder).
@@ -451,6 +455,10 @@ def make_fixtures(work):
     bigendian.PixelData = ramp(20, 24, 4095, 6).astype(">u2").tobytes()
     save(bigendian, "native_big_endian_16bit.dcm")
     made.append("native_big_endian_16bit.dcm")
+
+    # The whole data set deflated (DCMTK writes it); its pixels are the source's.
+    run("dcmconv", "+td", source16, os.path.join(FIXTURES, "native_deflated_12bit.dcm"))
+    made.append("native_deflated_12bit.dcm")
 
     # High bits above Bits Stored hold garbage that must be masked away, and a signed
     # 12-bit value must be sign-extended.
@@ -490,7 +498,7 @@ def make_fixtures(work):
     series.PixelData = np.stack([rng.integers(0, 256, size=(48, 64)) for f in range(3)]).astype(
         np.uint8).tobytes()
     source_series = save(series, "src_series.dcm")
-    run("dcmcjpeg", "+el", "-ot", "+fs", "1", source_series,
+    run("dcmcjpeg", "+un", "+el", "-ot", "+fs", "1", source_series,
         os.path.join(FIXTURES, "jpeg_lossless_no_offset_table_split_fragments.dcm"))
     made.append("jpeg_lossless_no_offset_table_split_fragments.dcm")
     run("dcmcrle", source_series, os.path.join(FIXTURES, "rle_three_frames.dcm"))
@@ -509,6 +517,20 @@ def make_fixtures(work):
     ict["PixelData"].is_undefined_length = True
     save(ict, "j2k_ybr_ict.dcm")
     made.append("j2k_ybr_ict.dcm")
+
+    # High-Throughput JPEG 2000 at 12 bits, reversible: OpenJPH's encoder (decoded for the
+    # reference by OpenJPEG, not OpenJPH).
+    pgm = os.path.join(work, "gray12.pgm")
+    with open(pgm, "wb") as f:
+        f.write(b"P5\n52 40\n4095\n" + ramp(40, 52, 4095, 1).astype(">u2").tobytes())
+    htj2k = os.path.join(work, "gray12.j2c")
+    run("ojph_compress", "-i", pgm, "-o", htj2k, "-reversible", "true", "-num_decomps", "3")
+    ht = base_image(40, 52, bits=16, stored=12, syntax="1.2.840.10008.1.2.4.201")
+    with open(htj2k, "rb") as f:
+        ht.PixelData = encapsulate([f.read()])
+    ht["PixelData"].is_undefined_length = True
+    save(ht, "htj2k_lossless_12bit.dcm")
+    made.append("htj2k_lossless_12bit.dcm")
 
     for name in ("src_gray12.dcm", "src_signed16.dcm", "src_rgb.dcm", "src_series.dcm"):
         made.append(name)
@@ -745,8 +767,8 @@ def main():
     corpus = os.path.join(args.shared, "corpus", "images")
     global CORPUS_DIR
     CORPUS_DIR = corpus
-    for tool in ("dcmdjpeg", "dcmdjpls", "dcmcjpeg", "dcmcjpls", "dcmcrle", "dcm2pnm",
-                 "opj_decompress"):
+    for tool in ("dcmconv", "dcmdjpeg", "dcmdjpls", "dcmcjpeg", "dcmcjpls", "dcmcrle", "dcm2pnm",
+                 "opj_decompress", "opj_compress", "ojph_compress", "gdcmconv"):
         if shutil.which(tool) is None:
             sys.exit("make_references.py: %s not found" % tool)
     gdcm_handler.is_available() or sys.exit("make_references.py: python3-gdcm not importable")

@@ -62,8 +62,8 @@ std::vector<Reference> loadReferences(const char* table, bool stored) {
 std::string testName(const ::testing::TestParamInfo<Reference>& param) {
     std::string name = param.param.file + "_" + std::to_string(param.param.frame);
     std::replace_if(
-        name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; },
-        '_');
+        name.begin(), name.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
     return name;
 }
 

@@ -48,7 +48,8 @@ std::vector<WindowCase> loadWindowCases() {
 
 // Any MONOCHROME2 image does: applyWindow only takes its inversion rule.
 std::unique_ptr<Image> grayImage() {
-    Image::Opened opened = Image::openFile((dataFolder() / "fixtures" / "display_mono2.dcm").string());
+    Image::Opened opened =
+        Image::openFile((dataFolder() / "fixtures" / "display_mono2.dcm").string());
     EXPECT_NE(opened.image, nullptr) << opened.error;
     return std::move(opened.image);
 }
@@ -85,10 +86,9 @@ TEST(WindowFunction, UnusableWidthFallsBackToTheFramesRange) {
     frame.rows = 1;
     frame.columns = 3;
     frame.values = {-100, 50, 300};
-    for (const Window& unusable : {Window{10, 0.5, VoiFunction::Linear},
-                                   Window{10, 0, VoiFunction::LinearExact},
-                                   Window{10, -4, VoiFunction::Sigmoid},
-                                   Window{NAN, 100, VoiFunction::Linear}}) {
+    for (const Window& unusable :
+         {Window{10, 0.5, VoiFunction::Linear}, Window{10, 0, VoiFunction::LinearExact},
+          Window{10, -4, VoiFunction::Sigmoid}, Window{NAN, 100, VoiFunction::Linear}}) {
         const DisplayFrame shown = image->applyWindow(frame, unusable);
         EXPECT_EQ(shown.pixels, (std::vector<uint8_t>{0, 96, 255})) << unusable.width;
     }

@@ -11,6 +11,7 @@
 
 #include "dcm/core/handles.h"
 #include "dcm/core/vr.h"
+#include "dicomtext/unicode.h"
 #include "number_text.h"
 #include "xml_text.h"
 
@@ -475,12 +476,12 @@ void Converter::setStringText(DCMHandle* elem, xmlNodePtr node, VRCode vr, uint3
         return;
     }
     text_.clear();
-    if (plainAsciiPrefix(value) == value.size()) {
+    if (dicomtext::plainAsciiPrefix(value, dicomtext::Repertoire::Xml) == value.size()) {
         text_.assign(value);
     } else if (usesCharset(vr)) {
         decoder_.decode(level.charset, value, textKind(vr), text_);
     } else {
-        appendLatin1(text_, value);
+        dicomtext::appendLatin1(text_, value, dicomtext::Repertoire::Xml);
     }
     addText(node, text_);
 }

@@ -11,12 +11,16 @@
 
 #include <libxml/tree.h>
 
-#include "charset.h"
 #include "dcm/dcm_api.h"
+#include "dicomtext/charset.h"
 #include "message_text.h"
 #include "xml_writer.h"
 
 namespace xmlconv {
+
+using dicomtext::Charset;
+using dicomtext::TextDecoder;
+using dicomtext::TextKind;
 
 // What holds for the elements of one list: its depth below the root, the
 // character set its texts are in and the byte order of its values.
@@ -101,7 +105,7 @@ private:
     TreeStreamer* sink_ = nullptr;
     bool indent_ = true;
     bool allocationFailed_ = false;
-    TextDecoder decoder_;
+    TextDecoder decoder_{dicomtext::Repertoire::Xml};
     std::unordered_map<uint32_t, DictEntry> names_;
     std::vector<const xmlChar*> indents_;  // "\n" + tabs per depth, in the dictionary
     const xmlChar* itemName_ = nullptr;    // "Item", in the dictionary

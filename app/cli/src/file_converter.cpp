@@ -37,9 +37,19 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// Adds one output's failure to the file's outcome; a message it already holds (a read error
+// every output met) is said once.
+void addFailure(FileOutcome& outcome, const std::string& message) {
+    const std::string line = oneLine(message);
+    if (outcome.ok || outcome.message.find(line) == std::string::npos) {
+        outcome.message += (outcome.ok ? "" : "; ") + line;
+    }
+    outcome.ok = false;
+}
+
 }  // namespace
 
-FileOutcome FileConverter::convert(const Job& job) {
+FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
     if (!job.problem.empty()) {
         return {false, job.problem};
     }
@@ -57,8 +67,15 @@ FileOutcome FileConverter::convert(const Job& job) {
         }
         PngOutcome images = exportPngs(job.input, job.outputStem);
         if (!images.ok) {
-            outcome.message += (outcome.ok ? "" : "; ") + oneLine(images.message);
-            outcome.ok = false;
+            addFailure(outcome, images.message);
+        }
+    }
+    if (wantsDataExport(m_settings.data)) {
+        std::string problem = m_settings.data.json && !ensureParent(job.outputStem, error)
+                                  ? error
+                                  : exportData(job, index, m_settings.data);
+        if (!problem.empty()) {
+            addFailure(outcome, problem);
         }
     }
     return outcome;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "data_export.h"
 #include "inputs.h"
 #include "render/xslt_render.h"
 
@@ -15,6 +16,7 @@ struct ConvertSettings {
     std::string stylesheet;  // used for --html
     render::StylesheetParams stylesheetParams;
     int threadsPerFile = 1;  // transforms of one report's parts at once
+    DataExportSettings data;  // --json and --measurements
 };
 
 struct FileOutcome {
@@ -30,7 +32,8 @@ public:
     FileConverter(const FileConverter&) = delete;
     FileConverter& operator=(const FileConverter&) = delete;
 
-    [[nodiscard]] FileOutcome convert(const Job& job);
+    // index: the job's place in the run (its measurement rows are kept under it).
+    [[nodiscard]] FileOutcome convert(const Job& job, std::size_t index);
 
 private:
     // The XML report and/or the rendered page.

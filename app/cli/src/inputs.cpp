@@ -13,7 +13,12 @@ namespace {
 
 bool isEarlierReport(const fs::path& path) {
     std::string extension = path.extension().string();
-    return extension == ".xml" || extension == ".html";
+    return extension == ".xml" || extension == ".html" || extension == ".json" ||
+           extension == ".csv";
+}
+
+bool isEarlierBulkData(const fs::path& folder) {
+    return folder.extension() == ".bulk";
 }
 
 // Regular files below folder (symlinks to files included), sorted by path.
@@ -23,7 +28,9 @@ std::vector<fs::path> walk(const fs::path& folder) {
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code statError;
-        if (it->is_regular_file(statError) && !isEarlierReport(it->path())) {
+        if (it->is_directory(statError) && isEarlierBulkData(it->path())) {
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file(statError) && !isEarlierReport(it->path())) {
             files.push_back(it->path());
         }
     }
@@ -33,14 +40,22 @@ std::vector<fs::path> walk(const fs::path& folder) {
 
 }  // namespace
 
-std::vector<Job> collectJobs(const std::vector<std::string>& paths, const std::string& outputDir) {
+std::vector<Job> collectJobs(const std::vector<std::string>& paths, const std::string& outputDir,
+                             const std::string& bulkDir) {
     std::vector<Job> jobs;
-    std::map<std::string, std::string> writers;  // output stem -> input that writes it
-    auto add = [&](const std::string& input, fs::path stem) {
-        Job job{input, stem.lexically_normal().string(), {}};
-        auto [at, inserted] = writers.emplace(job.outputStem, input);
-        if (!inserted) {
-            job.problem = "output " + job.outputStem + " is already written for " + at->second;
+    std::map<std::string, std::string> writers;  // output or bulk stem -> input that writes it
+    auto claim = [&](Job& job, const std::string& stem, const char* what) {
+        auto [at, inserted] = writers.emplace(stem, job.input);
+        if (!inserted && job.problem.empty()) {
+            job.problem = what + stem + " is already written for " + at->second;
+        }
+    };
+    auto add = [&](const std::string& input, const fs::path& stem, const fs::path& relative) {
+        Job job{input, stem.lexically_normal().string(), {}, {}};
+        claim(job, job.outputStem, "output ");
+        if (!bulkDir.empty()) {
+            job.bulkStem = (fs::path(bulkDir) / relative).lexically_normal().string();
+            claim(job, job.bulkStem + ".bulk", "bulk data ");
         }
         jobs.push_back(std::move(job));
     };
@@ -49,13 +64,13 @@ std::vector<Job> collectJobs(const std::vector<std::string>& paths, const std::s
         std::error_code ec;
         if (fs::is_directory(given, ec)) {
             for (const fs::path& file : walk(given)) {
-                fs::path stem =
-                    outputDir.empty() ? file : fs::path(outputDir) / file.lexically_relative(given);
-                add(file.string(), stem);
+                const fs::path relative = file.lexically_relative(given);
+                add(file.string(), outputDir.empty() ? file : fs::path(outputDir) / relative,
+                    relative);
             }
         } else {
-            fs::path stem = outputDir.empty() ? given : fs::path(outputDir) / given.filename();
-            add(path, stem);
+            add(path, outputDir.empty() ? given : fs::path(outputDir) / given.filename(),
+                given.filename());
         }
     }
     return jobs;

@@ -17,6 +17,7 @@
 #include "eventlog/event_log.h"
 #include "file_converter.h"
 #include "inputs.h"
+#include "measurement_table.h"
 #include "options.h"
 #include "platform/file_system.h"
 #include "platform/message_sink.h"
@@ -98,6 +99,8 @@ int run(const cli::Options& options) {
     settings.xml = options.xml;
     settings.html = options.html;
     settings.png = options.png;
+    settings.data.json = options.json;
+    settings.data.bulkData = !options.bulkDataDir.empty();
     if (app::isBundledDictionary(dictionary)) {
         settings.stylesheetParams = {{"element-names", "bundled"}};
     }
@@ -116,6 +119,15 @@ int run(const cli::Options& options) {
         }
     }
 
+    cli::MeasurementTable table;
+    if (!options.measurementsPath.empty()) {
+        std::string error;
+        if (!table.prepare(options.measurementsPath, error)) {
+            return setupError(error);
+        }
+        settings.data.rowsFolder = table.rowsFolder();
+    }
+
     dictdb::CDCMDictFun::CreateDictionary();
     int loaded = dictdb::CDCMDictFun::GetDictionary()->LoadDictionary(dictionary);
     if (loaded != 1) {
@@ -124,7 +136,8 @@ int run(const cli::Options& options) {
     }
     (void)DCM_SetLookupCallback(dictdb::DictLookupCallback);
 
-    std::vector<cli::Job> jobs = cli::collectJobs(options.paths, options.outputDir);
+    std::vector<cli::Job> jobs =
+        cli::collectJobs(options.paths, options.outputDir, options.bulkDataDir);
     int workers = options.jobs > 0 ? options.jobs : usableCores();
     // The cores the processes leave go to the parts of each report.
     const auto processes = std::max<std::size_t>(
@@ -134,13 +147,20 @@ int run(const cli::Options& options) {
 
     auto makeConverter = [&]() -> cli::ConvertJob {
         auto converter = std::make_shared<cli::FileConverter>(settings);
-        return [converter, &jobs](std::size_t i) { return converter->convert(jobs[i]); };
+        return [converter, &jobs](std::size_t i) { return converter->convert(jobs[i], i); };
     };
     auto report = [&](std::size_t i, const std::string& message) {
         progress.printLine(jobs[i].input + ": " + message);
     };
     std::size_t failures = cli::runJobs(jobs.size(), workers, makeConverter, report, progress);
     progress.finish();
+    if (!options.measurementsPath.empty()) {
+        std::string error;
+        if (!table.write(jobs.size(), error)) {
+            std::fprintf(stderr, "tarvex-convert: %s\n", error.c_str());
+            return kSomeFailed;
+        }
+    }
     if (failures > 0 && !options.quiet) {
         std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", failures, jobs.size());
     }

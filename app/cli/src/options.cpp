@@ -54,11 +54,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             options.html = true;
         } else if (arg == "--png") {
             options.png = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (takeValue(args, i, "--ini", options.iniPath, error) ||
                    takeValue(args, i, "--dict", options.dictPath, error) ||
                    takeValue(args, i, "--xsl", options.xslPath, error) ||
+                   takeValue(args, i, "--bulk-data", options.bulkDataDir, error) ||
+                   takeValue(args, i, "--measurements", options.measurementsPath, error) ||
                    takeValue(args, i, "-o", options.outputDir, error)) {
             // taken
         } else if (takeValue(args, i, "-j", value, error)) {
@@ -78,7 +82,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (error.empty() && options.action == Options::Action::Convert && options.paths.empty()) {
         error = "no DICOM file or folder given";
     }
-    if (!options.xml && !options.html && !options.png) {
+    if (error.empty() && !options.bulkDataDir.empty() && !options.json) {
+        error = "--bulk-data goes with --json";
+    }
+    if (!options.xml && !options.html && !options.png && !options.json &&
+        options.measurementsPath.empty()) {
         options.html = true;
     }
     parsed.ok = error.empty();
@@ -88,16 +96,23 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 std::string usageText() {
     return "Usage: tarvex-convert [OPTION]... PATH...\n"
            "Converts DICOM Structured Reports into XML reports and rendered HTML pages,\n"
-           "and DICOM images into PNG pictures.\n"
-           "Each PATH is a DICOM file or a folder, walked recursively (files ending in .xml\n"
-           "or .html found there are skipped).\n"
+           "DICOM images into PNG pictures, DICOM files into DICOM JSON, and the\n"
+           "measurements of reports into one table.\n"
+           "Each PATH is a DICOM file or a folder, walked recursively (what earlier runs\n"
+           "wrote there is skipped: .xml, .html, .json and .csv files, .bulk folders).\n"
            "\n"
            "  --xml         write FILE-NAME.xml, the viewer's XML report\n"
            "  --html        write FILE-NAME.html, the report rendered through the stylesheet\n"
-           "                (the default when none of --xml, --html, --png is given)\n"
+           "                (the default when no other output is asked for)\n"
            "  --png         write each frame of an image as 8-bit gray or RGB PNG at full\n"
            "                size: FILE-NAME.png, or FILE-NAME.0001.png, .0002.png ... for\n"
            "                several frames (a file that is no image fails)\n"
+           "  --json        write FILE-NAME.json, the data set in the DICOM JSON Model\n"
+           "  --bulk-data DIR  with --json: binary values over 1024 bytes and encapsulated\n"
+           "                pixel data go to files below DIR (FILE-NAME.bulk/0001.bin ...),\n"
+           "                referred to by relative BulkDataURIs; without it they are inline\n"
+           "  --measurements OUT.csv  one CSV table of the numeric measurements (NUM items)\n"
+           "                of every input, one row each\n"
            "  -o DIR        write into DIR (folders given as PATH keep their layout below it)\n"
            "                instead of beside each input\n"
            "  -j N          convert with N worker processes (default: one per core)\n"

@@ -16,6 +16,9 @@ struct Options {
     bool html = false;      // --html: write FILE-NAME.html (the default when no output is given)
     bool png = false;       // --png: write every frame of an image as FILE-NAME.png or
                             // FILE-NAME.0001.png, .0002.png ...
+    bool json = false;      // --json: write FILE-NAME.json, the DICOM JSON Model
+    std::string bulkDataDir;       // --bulk-data: long binary values of the JSON go below it
+    std::string measurementsPath;  // --measurements: one CSV table of every NUM item
     std::string outputDir;  // -o: output folder; empty: beside each input
     int jobs = 0;           // -j: worker processes; 0: one per core
     bool quiet = false;     // -q: no progress bar

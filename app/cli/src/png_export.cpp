@@ -36,8 +36,8 @@ bool writePng(const std::string& path, const imaging::DisplayFrame& frame, std::
     const std::string partial = path + ".part";
     (void)::unlink(partial.c_str());
     const png_int_32 stride = static_cast<png_int_32>(frame.columns * frame.channels);
-    if (png_image_write_to_file(&image, partial.c_str(), 0, frame.pixels.data(), stride,
-                                nullptr) == 0) {
+    if (png_image_write_to_file(&image, partial.c_str(), 0, frame.pixels.data(), stride, nullptr) ==
+        0) {
         error = "cannot write " + path + ": " + image.message;
         png_image_free(&image);
         (void)::unlink(partial.c_str());
@@ -67,7 +67,8 @@ PngOutcome exportPngs(const std::string& input, const std::string& outputStem) {
         if (!image.renderFrame(f, shown, error) ||
             !writePng(outputStem + frameSuffix(f, frames), shown, error)) {
             if (failed++ == 0) {
-                firstProblem = frames == 1 ? error : "frame " + std::to_string(f + 1) + ": " + error;
+                firstProblem =
+                    frames == 1 ? error : "frame " + std::to_string(f + 1) + ": " + error;
             }
         }
     }
@@ -86,8 +87,8 @@ PngOutcome exportPngs(const std::string& input, const std::string& outputStem) {
         return {true, {}};
     }
     if (failed > 1) {
-        firstProblem += " (" + std::to_string(failed) + " of " + std::to_string(frames) +
-                        " frames failed)";
+        firstProblem +=
+            " (" + std::to_string(failed) + " of " + std::to_string(frames) + " frames failed)";
     }
     return {false, firstProblem};
 }

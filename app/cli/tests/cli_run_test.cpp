@@ -7,86 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "convert_runner.h"
 #include "dcm/dcm_api.h"
 #include "imaging/image.h"
 #include "testsupport/scratch_dir.h"
 
 #include <png.h>
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kSample = std::string(TARVEX_SOURCE_DIR) + "/data/samples/sample-sr.dcm";
-const std::string kStylesheet =
-    "<?xml version='1.0'?>\n"
-    "<xsl:stylesheet version='1.0' "
-    "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>\n"
-    "<xsl:template match='/'><html><body><xsl:value-of "
-    "select='count(//*)'/></body></html></xsl:template>\n"
-    "</xsl:stylesheet>\n";
-
-using tarvex::testing::slurp;
-
-// Writes a file, making its folders first.
-void put(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    tarvex::testing::put(path, text);
-}
-
-std::string quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char ch : text) {
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    }
-    return quoted + "'";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class ConvertTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(m_dir.empty());
-        fs::create_directory(m_dir / "run");
-        fs::permissions(m_dir / "run", fs::perms::owner_all);
-        put(m_dir / "style.xsl", kStylesheet);
-    }
-
-    RunResult convert(const std::vector<std::string>& args) {
-        // Built with appends only: g++ 12 at -O3 flags "literal + string" with a false -Wrestrict.
-        std::string command = "XDG_RUNTIME_DIR=";
-        command += quote((m_dir / "run").string());
-        command += ' ';
-        command += quote(TARVEX_CONVERT);
-        for (const std::string& arg : args) {
-            command += ' ';
-            command += quote(arg);
-        }
-        command += " >";
-        command += quote((m_dir / "stdout").string());
-        command += " 2>";
-        command += quote((m_dir / "stderr").string());
-        command += " </dev/null";
-        int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = slurp(m_dir / "stdout");
-        result.err = slurp(m_dir / "stderr");
-        return result;
-    }
-    std::string path(const std::string& relative) const { return (m_dir / relative).string(); }
-
-    tarvex::testing::ScratchDir m_scratch;
-    const fs::path& m_dir = m_scratch.path();
-};
+using namespace tarvex::testing::cli;
 
 TEST_F(ConvertTest, HelpVersionAndBadUsage) {
     RunResult help = convert({"--help"});
@@ -238,7 +168,8 @@ TEST_F(ConvertTest, CorpusReportsAllConvert) {
 }
 
 // --png: the images the imaging tests know, plus a report and a broken series.
-const fs::path kImageFixtures = fs::path(TARVEX_SOURCE_DIR) / "imaging" / "tests" / "data" / "fixtures";
+const fs::path kImageFixtures =
+    fs::path(TARVEX_SOURCE_DIR) / "imaging" / "tests" / "data" / "fixtures";
 
 struct Picture {
     uint32_t width = 0;
@@ -298,9 +229,9 @@ void expectPicture(const fs::path& png, const fs::path& source, uint32_t frame) 
 
 TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
     fs::create_directories(m_dir / "in");
-    for (const char* name : {"native_rgb_planar.dcm", "rle_three_frames.dcm",
-                             "bad_native_last_frame_missing.dcm",
-                             "bad_number_of_frames_past_the_data.dcm"}) {
+    for (const char* name :
+         {"native_rgb_planar.dcm", "rle_three_frames.dcm", "bad_native_last_frame_missing.dcm",
+          "bad_number_of_frames_past_the_data.dcm"}) {
         fs::copy_file(kImageFixtures / name, m_dir / "in" / name);
     }
     fs::copy_file(kSample, m_dir / "in" / "report.dcm");
@@ -314,7 +245,8 @@ TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
               std::string::npos)
         << run.err;
 
-    expectPicture(m_dir / "out" / "native_rgb_planar.dcm.png", kImageFixtures / "native_rgb_planar.dcm", 0);
+    expectPicture(m_dir / "out" / "native_rgb_planar.dcm.png",
+                  kImageFixtures / "native_rgb_planar.dcm", 0);
     for (uint32_t f = 0; f < 3; ++f) {
         char name[64];
         std::snprintf(name, sizeof name, "rle_three_frames.dcm.%04u.png", f + 1);

@@ -202,6 +202,25 @@ bool writeFileReplacing(const std::string& path, std::string_view content, std::
     });
 }
 
+bool streamFileReplacing(const std::string& path, const FileProducer& produce,
+                         std::string& error) {
+    return replaceFile(path, Durability::Cache, error, [&](int out, std::string& err) {
+        int writeError = 0;
+        const WriteBytes write = [&](std::string_view bytes) {
+            if (writeError == 0 && !writeAll(out, bytes.data(), bytes.size())) {
+                writeError = errno;
+            }
+            return writeError == 0;
+        };
+        const bool produced = produce(write, err);
+        if (writeError != 0) {
+            err = errnoText("cannot write beside " + path, writeError);
+            return false;
+        }
+        return produced;
+    });
+}
+
 bool canReadRegularFile(const std::string& path, std::string& reason) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {

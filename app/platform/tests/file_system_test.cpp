@@ -144,6 +144,30 @@ TEST_F(FileSystemTest, WriteReplacesOrFailsWithoutLosingTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
 }
 
+// A streamed file appears whole or not at all: a producer that gives up leaves the old file
+// as it was and no working file behind.
+TEST_F(FileSystemTest, StreamedWriteReplacesOnlyWhenTheProducerFinishes) {
+    const std::string target = (m_dir / "s").string();
+    put(target, "old");
+    std::string error;
+    ASSERT_TRUE(streamFileReplacing(
+        target, [](const WriteBytes& write, std::string&) { return write("ne") && write("w"); },
+        error))
+        << error;
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_FALSE(streamFileReplacing(
+        target,
+        [](const WriteBytes& write, std::string& why) {
+            (void)write("half");
+            why = "gave up";
+            return false;
+        },
+        error));
+    EXPECT_EQ(error, "gave up");
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(FileSystemTest, OnlyRegularFilesCountAsReadableAndNothingBlocks) {
     put(m_dir / "file", "x");
     ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);

@@ -62,11 +62,11 @@ struct ImageInfo {
     uint16_t bitsAllocated = 0;
     uint16_t bitsStored = 0;
     uint16_t highBit = 0;
-    bool signedPixels = false;          // Pixel Representation 1
-    uint16_t planarConfiguration = 0;   // 1: colour planes one after another
+    bool signedPixels = false;         // Pixel Representation 1
+    uint16_t planarConfiguration = 0;  // 1: colour planes one after another
     ColorModel color = ColorModel::Monochrome2;
-    std::string photometric;            // Photometric Interpretation as written
-    std::string transferSyntax;         // (0002,0010), empty when the file has none
+    std::string photometric;     // Photometric Interpretation as written
+    std::string transferSyntax;  // (0002,0010), empty when the file has none
     Encoding encoding = Encoding::Native;
 };
 

@@ -3,6 +3,7 @@
 // the process's current folder. Paths are 8-bit text with "/" as the separator.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ namespace tarvex::platform {
 // disk before the rename (for settings; copies into the temporary folder are not flushed).
 [[nodiscard]] bool writeFileReplacing(const std::string& path, std::string_view content,
                                       std::string& error);
+
+// Streams a whole file: produce writes the content through write (which answers false
+// once a write has failed) into a fresh file that then replaces path, as for
+// writeFileReplacing but without the flush to disk (for outputs that can be made again).
+// When produce answers false (with its reason in error) or a write fails, nothing is left
+// behind and the old path stays as it was.
+using WriteBytes = std::function<bool(std::string_view bytes)>;
+using FileProducer = std::function<bool(const WriteBytes& write, std::string& error)>;
+[[nodiscard]] bool streamFileReplacing(const std::string& path, const FileProducer& produce,
+                                       std::string& error);
 
 // Whether path names a regular file this process can open for reading; otherwise false
 // with the reason ("No such file or directory", "Is a directory", "Not a regular file").

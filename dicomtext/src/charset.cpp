@@ -1,12 +1,10 @@
-#include "charset.h"
+#include "dicomtext/charset.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
-#include "xml_text.h"
-
-namespace xmlconv {
+namespace dicomtext {
 
 namespace {
 
@@ -93,13 +91,13 @@ bool isoEscapeCode(char final, std::string& code) {
     }
 }
 
-void appendKatakana(std::string& out, std::string_view bytes) {
+void appendKatakana(std::string& out, std::string_view bytes, Repertoire r) {
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         if (b < 0x80) {
-            appendCodePoint(out, b);
+            appendCodePoint(out, b, r);
         } else if (b >= 0xA1 && b <= 0xDF) {
-            appendCodePoint(out, 0xFF61u + (b - 0xA1u));
+            appendCodePoint(out, 0xFF61u + (b - 0xA1u), r);
         } else {
             out += kReplacement;
         }
@@ -177,25 +175,25 @@ iconv_t TextDecoder::open(const std::string& code) {
 }
 
 void TextDecoder::convert(const std::string& code, std::string_view bytes, std::string& out) {
-    if (plainAsciiPrefix(bytes) == bytes.size()) {
+    if (plainAsciiPrefix(bytes, repertoire_) == bytes.size()) {
         out.append(bytes);  // every code used here keeps ASCII as it is
         return;
     }
     if (code.empty()) {
-        appendLatin1(out, bytes);
+        appendLatin1(out, bytes, repertoire_);
         return;
     }
     if (code == "UTF-8") {
-        appendUtf8(out, bytes);
+        appendUtf8(out, bytes, repertoire_);
         return;
     }
     if (code == kIr13) {
-        appendKatakana(out, bytes);
+        appendKatakana(out, bytes, repertoire_);
         return;
     }
     const iconv_t cd = open(code);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        appendLatin1(out, bytes);
+        appendLatin1(out, bytes, repertoire_);
         return;
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -207,9 +205,10 @@ void TextDecoder::convert(const std::string& code, std::string_view bytes, std::
         std::size_t outLeft = scratch_.size();
         const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         const int err = errno;
-        appendCheckedUtf8(
+        appendUtf8(
             out,
-            std::string_view(scratch_.data(), static_cast<std::size_t>(outPtr - scratch_.data())));
+            std::string_view(scratch_.data(), static_cast<std::size_t>(outPtr - scratch_.data())),
+            repertoire_);
         if (r == static_cast<std::size_t>(-1) && err != E2BIG) {
             // Invalid or cut-short sequence: one byte becomes U+FFFD.
             out += kReplacement;
@@ -290,7 +289,7 @@ void TextDecoder::decodeExtended(const Charset& cs, std::string_view value, Text
         }
         if (b < 0x20) {
             reset();
-            appendCodePoint(out, b);
+            appendCodePoint(out, b, repertoire_);
             ++i;
             continue;
         }
@@ -301,7 +300,7 @@ void TextDecoder::decodeExtended(const Charset& cs, std::string_view value, Text
             }
             const std::string_view run = value.substr(i, j - i);
             if (g1 == Charset::G1::Katakana) {
-                appendKatakana(out, run);
+                appendKatakana(out, run, repertoire_);
             } else {
                 convert(g1Code, run, out);
             }
@@ -334,9 +333,9 @@ void TextDecoder::decodeExtended(const Charset& cs, std::string_view value, Text
         if (isDelimiter(static_cast<char>(b))) {
             reset();
         }
-        appendCodePoint(out, b);
+        appendCodePoint(out, b, repertoire_);
         ++i;
     }
 }
 
-}  // namespace xmlconv
+}  // namespace dicomtext

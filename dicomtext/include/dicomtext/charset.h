@@ -7,7 +7,11 @@
 // at its escape sequences and each run is decoded with the code element it
 // selects; the state goes back to the first term's at control characters,
 // at "\" between values and at "^" and "=" in person names. Bytes that do
-// not decode become U+FFFD; characters XML cannot carry become U+FFFD too.
+// not decode become U+FFFD, and so do characters outside the decoder's
+// repertoire (see unicode.h).
+//
+// Shared by the converters: the XML report and the machine-readable outputs
+// read the same bytes the same way.
 #pragma once
 
 #include <map>
@@ -15,9 +19,11 @@
 #include <string>
 #include <string_view>
 
+#include "dicomtext/unicode.h"
+
 #include <iconv.h>
 
-namespace xmlconv {
+namespace dicomtext {
 
 // Where in a value the character-set state goes back to the initial one.
 enum class TextKind {
@@ -55,7 +61,7 @@ private:
 // length of one conversion.
 class TextDecoder {
 public:
-    TextDecoder() = default;
+    explicit TextDecoder(Repertoire repertoire) : repertoire_(repertoire) {}
     ~TextDecoder();
     TextDecoder(const TextDecoder&) = delete;
     TextDecoder& operator=(const TextDecoder&) = delete;
@@ -71,8 +77,9 @@ private:
     void decodeExtended(const Charset& cs, std::string_view value, TextKind kind, std::string& out);
     iconv_t open(const std::string& code);
 
+    Repertoire repertoire_;
     std::map<std::string, iconv_t> open_;
     std::string scratch_;
 };
 
-}  // namespace xmlconv
+}  // namespace dicomtext
