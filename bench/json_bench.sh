@@ -1,6 +1,7 @@
 #!/bin/bash
 # Times tarvex-convert --json against DCMTK's dcm2json in one run, on the large SR and the
-# large image, with run_peers.py (hyperfine for wall time, GNU time for peak memory).
+# large image, with run_peers.py (hyperfine for wall time, GNU time for peak memory). dcm2json
+# runs twice: as it comes (indented) and with -fc, compact like ours, which is the fair row.
 #
 #   bench/json_bench.sh BUILD_DIR [OUT_DIR] [extra run_peers.py options]
 #
@@ -23,4 +24,5 @@ exec /usr/bin/python3 "$shared/bench/run_peers.py" "$inputs" "$out" \
     --inputs sr_large.dcm,img_large.dcm \
     --only "dcm2json,tarvex,cat" \
     --tool "tarvex-convert --json=$build/bin/tarvex-convert --json -q -j 1 -o $out/json {f}" \
+    --tool "dcm2json -fc (compact)=dcm2json -fc {f}" \
     "$@"

@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
         const DCMStatus status = DCM_ReadFile(argv[1], &list);
         if (status != 0) {
             std::fprintf(stderr, "%s: status %d\n", argv[1], status);
+            if (list.object != nullptr) {
+                (void)DCM_DestroyElemList(&list);
+            }
             return 1;
         }
         (void)DCM_DestroyElemList(&list);

@@ -82,8 +82,13 @@ int main(int argc, char** argv) {
     }
 
     // Settings beside a private copy of nothing but an INI naming the bundled data.
-    const fs::path work = fs::temp_directory_path() / ("tarvex-soak-" + std::to_string(::getpid()));
-    fs::create_directories(work);
+    std::string pattern = (fs::temp_directory_path() / "tarvex-soak-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a working folder in %s\n",
+                     fs::temp_directory_path().c_str());
+        return 2;
+    }
+    const fs::path work = pattern;
     const fs::path ini = work / "soak.Ini";
     {
         std::FILE* out = std::fopen(ini.c_str(), "w");

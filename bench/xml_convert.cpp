@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
         const char* text = "";
         (void)DCM_GetStatusText(st, &text);
         std::fprintf(stderr, "read failed: %s\n", text);
+        if (list.object != nullptr) {
+            (void)DCM_DestroyElemList(&list);
+        }
         return 1;
     }
     const double readMs = msSince(t);

@@ -60,6 +60,9 @@
        Anything else: the whole report. -->
   <xsl:param name="report-part" select="''"/>
   <xsl:param name="first-item" select="1"/>
+  <!-- "yes": the caller serves pictures at tarvex-image:item/PATH addresses (see "pictures"
+       below); anything else: the report shows no pictures -->
+  <xsl:param name="images" select="''"/>
 
   <xsl:variable name="root" select="/*"/>
     <xsl:variable name="sopClass" select="normalize-space(($root/SOP_Class_UID_00080016 | $root[$generic]/*[contains(concat(name(), '$'), '_00080016$')]))"/>
@@ -111,6 +114,7 @@
         </title>
         <style type="text/css">
           <xsl:call-template name="css"/>
+          <xsl:if test="$images = 'yes'"><xsl:call-template name="picture-css"/></xsl:if>
         </style>
       </head>
       <body>
@@ -529,6 +533,11 @@
           </xsl:call-template>
           <xsl:call-template name="observation-time">
             <xsl:with-param name="n" select="."/>
+          </xsl:call-template>
+          <xsl:call-template name="item-pictures">
+            <xsl:with-param name="path" select="$path"/>
+            <xsl:with-param name="vt" select="$vt"/>
+            <xsl:with-param name="rel" select="$rel"/>
           </xsl:call-template>
           <xsl:variable name="kids" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
           <xsl:if test="$kids">
@@ -1299,6 +1308,7 @@
             <thead>
               <tr>
                 <th>#</th>
+                <xsl:if test="$images = 'yes'"><th>Picture</th></xsl:if>
                 <th>Object</th>
                 <xsl:if test="$frames"><th>Frames</th></xsl:if>
                 <xsl:if test="$states"><th>Presentation state</th></xsl:if>
@@ -1315,6 +1325,14 @@
                   <td class="num">
                     <a href="#item-1.{count(preceding-sibling::Item) + 1}"><xsl:value-of select="position()"/></a>
                   </td>
+                  <xsl:if test="$images = 'yes'">
+                    <td class="picture-cell">
+                      <xsl:call-template name="image-pictures">
+                        <xsl:with-param name="path" select="concat('1.', count(preceding-sibling::Item) + 1)"/>
+                        <xsl:with-param name="frames" select="$ref/Referenced_Frame_Number_00081160 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081160$')]"/>
+                      </xsl:call-template>
+                    </td>
+                  </xsl:if>
                   <td>
                     <xsl:call-template name="sop-class-name">
                       <xsl:with-param name="uid" select="normalize-space(($ref/Referenced_SOP_Class_UID_00081150 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081150$')]))"/>
@@ -1394,6 +1412,130 @@
       <xsl:text>.</xsl:text>
     </xsl:if>
     <xsl:value-of select="count($series/preceding-sibling::Item) + 1"/>
+  </xsl:template>
+
+  <!-- ================================================================ pictures -->
+  <!-- When the caller serves pictures ($images = 'yes'): a picture of every IMAGE item and every
+       region (SCOORD with the image it was selected from, SCOORD3D on the image whose plane
+       holds it), each a link to the same address (the viewer opens it in its image pane). The
+       viewer draws the picture and the region on it; the page gives the item's position and
+       the name beside it: a region's measurement (its parent's concept name). The image a
+       region was selected from is shown by the region; a key object selection shows its
+       images in its table. -->
+  <xsl:template name="item-pictures">
+    <xsl:param name="path"/>
+    <xsl:param name="vt"/>
+    <xsl:param name="rel"/>
+    <xsl:if test="$images = 'yes'">
+      <xsl:variable name="parent" select="../.."/>
+      <xsl:variable name="pvt" select="normalize-space(($parent/Value_Type_0040A040 | $parent[$generic]/*[contains(concat(name(), '$'), '_0040A040$')]))"/>
+      <xsl:choose>
+        <xsl:when test="$vt = 'SCOORD' or $vt = 'SCOORD3D'">
+          <xsl:variable name="caption">
+            <xsl:choose>
+              <xsl:when test="$pvt != '' and $pvt != 'CONTAINER'">
+                <xsl:for-each select="$parent"><xsl:call-template name="concept-name"/></xsl:for-each>
+              </xsl:when>
+              <xsl:otherwise><xsl:call-template name="concept-name"/></xsl:otherwise>
+            </xsl:choose>
+          </xsl:variable>
+          <div class="pictures">
+            <xsl:call-template name="picture">
+              <xsl:with-param name="url" select="concat('tarvex-image:item/', $path)"/>
+              <xsl:with-param name="caption" select="$caption"/>
+            </xsl:call-template>
+          </div>
+        </xsl:when>
+        <xsl:when test="$vt = 'IMAGE' and not($isKos) and not($rel = 'SELECTED FROM' and ($pvt = 'SCOORD' or $pvt = 'SCOORD3D'))">
+          <xsl:variable name="ref" select="(Referenced_SOP_Sequence_00081199/Item[1] | self::node()[$generic]/*[contains(concat(name(), '$'), '_00081199$')]/Item[1])"/>
+          <xsl:if test="$ref">
+            <div class="pictures">
+              <xsl:call-template name="image-pictures">
+                <xsl:with-param name="path" select="$path"/>
+                <xsl:with-param name="frames" select="$ref/Referenced_Frame_Number_00081160 | $ref[$generic]/*[contains(concat(name(), '$'), '_00081160$')]"/>
+              </xsl:call-template>
+            </div>
+          </xsl:if>
+        </xsl:when>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The pictures of an image reference: its first frame, or each frame it lists (eight at
+       most, then a note of how many more). -->
+  <xsl:template name="image-pictures">
+    <xsl:param name="path"/>
+    <xsl:param name="frames"/>
+    <xsl:variable name="list" select="normalize-space(translate($frames, '\|', '  '))"/>
+    <xsl:choose>
+      <xsl:when test="$list = ''">
+        <xsl:call-template name="picture">
+          <xsl:with-param name="url" select="concat('tarvex-image:item/', $path)"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="frame-pictures">
+          <xsl:with-param name="path" select="$path"/>
+          <xsl:with-param name="rest" select="$list"/>
+          <xsl:with-param name="left" select="8"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="frame-pictures">
+    <xsl:param name="path"/>
+    <xsl:param name="rest"/>
+    <xsl:param name="left"/>
+    <xsl:variable name="frame" select="substring-before(concat($rest, ' '), ' ')"/>
+    <xsl:variable name="after" select="substring-after($rest, ' ')"/>
+    <xsl:if test="$frame != ''">
+      <xsl:call-template name="picture">
+        <xsl:with-param name="url" select="concat('tarvex-image:item/', $path, '?frame=', $frame)"/>
+        <xsl:with-param name="caption" select="concat('frame ', $frame)"/>
+      </xsl:call-template>
+      <xsl:choose>
+        <xsl:when test="$after != '' and $left &gt; 1">
+          <xsl:call-template name="frame-pictures">
+            <xsl:with-param name="path" select="$path"/>
+            <xsl:with-param name="rest" select="$after"/>
+            <xsl:with-param name="left" select="$left - 1"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:when test="$after != ''">
+          <span class="muted more-frames">
+            <xsl:value-of select="concat('and ', string-length($after) - string-length(translate($after, ' ', '')) + 1, ' more frames')"/>
+          </span>
+        </xsl:when>
+      </xsl:choose>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:template name="picture">
+    <xsl:param name="url"/>
+    <xsl:param name="caption" select="''"/>
+    <figure class="picture">
+      <a class="picture-link" href="{$url}" title="Open in the image pane">
+        <img class="picture" src="{$url}" alt="{normalize-space(concat('Picture ', $caption))}"/>
+      </a>
+      <xsl:if test="normalize-space($caption) != ''">
+        <figcaption><xsl:value-of select="normalize-space($caption)"/></figcaption>
+      </xsl:if>
+    </figure>
+  </xsl:template>
+
+  <!-- Only pages with pictures carry their rules, so a page without them is as it was. -->
+  <xsl:template name="picture-css">
+    <xsl:text>
+.pictures { margin: .25em 0 .35em; text-indent: 0; }
+figure.picture { display: inline-block; vertical-align: top; margin: 0 .6em .4em 0; text-indent: 0; }
+img.picture { display: block; max-width: 240px; height: auto; border: 1px solid var(--line);
+  background: #000; }
+figure.picture figcaption { font-size: .85em; color: var(--muted); margin-top: .15em; }
+td.picture-cell figure.picture { margin: 0; }
+.more-frames { font-size: .85em; }
+html.paper figure.picture { page-break-inside: avoid; }
+</xsl:text>
   </xsl:template>
 
   <!-- ================================================================ all attributes -->

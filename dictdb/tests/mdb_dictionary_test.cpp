@@ -1,7 +1,14 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "dictdb/dcm_dict_fun.h"
 #include "test_support.h"
+#include "testsupport/shared_dir.h"
 
 namespace tarvex::dictdb {
 namespace {
@@ -117,6 +124,43 @@ TEST_F(AccessDictionary, MissingUIDTableFailsBeforeTheElements) {
     EXPECT_TRUE(dict_.DcmElems().empty());
 }
 
+// mdbtools prints while another thread of the program writes to stderr too: the message gets
+// mdbtools' words only, and the other thread's lines still reach the terminal.
+TEST_F(AccessDictionary, OnlyTheLoadersOwnOutputIsCaptured) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> lines{0};
+    ::testing::internal::CaptureStderr();
+    std::thread other([&] {
+        while (!stop.load() || lines.load() < 50) {
+            std::fprintf(stderr, "line from another thread\n");
+            lines.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    while (lines.load() < 10) {
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < 20; ++i) {
+        sink_.clear();
+        EXPECT_EQ(dict_.LoadDictionary(testData("dict_no_reguid.mdb")), -1);
+        ASSERT_EQ(sink_.all().size(), 1U);
+        const std::string& shown = sink_.all().front().text;
+        EXPECT_NE(shown.find("RegUID is not a table in this database"), std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("another thread"), std::string::npos) << shown;
+    }
+    stop.store(true);
+    other.join();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    std::size_t count = 0;
+    for (std::size_t at = printed.find("line from another thread\n"); at != std::string::npos;
+         at = printed.find("line from another thread\n", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, static_cast<std::size_t>(lines.load())) << "lines of the other thread were lost";
+    EXPECT_EQ(printed.find("RegUID is not a table"), std::string::npos);
+}
+
 struct BadFileCase {
     const char* label;
     const char* content;  // nullptr: the file does not exist
@@ -161,10 +205,8 @@ TEST_F(AccessDictionary, LoadingWithoutConnectionFailsOnTheUIDTable) {
 // The full database and the bundled text come from the same published dictionary:
 // every ordinary row must agree, except where the text picks one VR of several.
 TEST_F(AccessDictionary, FullDatabaseAgreesWithTheBundledText) {
-    const std::string full = std::string(TARVEX_SHARED_DIR) + "/fixtures/mdb/dict_full.mdb";
-    if (!fs::exists(full)) {
-        GTEST_SKIP() << "shared fixtures not found at " << full;
-    }
+    TARVEX_REQUIRE_SHARED(fullPath, "fixtures/mdb/dict_full.mdb");
+    const std::string full = fullPath.string();
     ASSERT_EQ(dict_.LoadDictionary(full), 1);
     ASSERT_TRUE(sink_.all().empty());
     EXPECT_EQ(dict_.UIDs().size(), 454U);

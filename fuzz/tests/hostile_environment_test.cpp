@@ -1,5 +1,5 @@
-// A temporary folder that is a symlink, belongs to another user, is open to others or
-// is full, and input paths with spaces, quotes, line breaks and bytes that are not
+// A temporary folder that was swapped for a symlink, handed to another user, opened to
+// others or is full, and input paths with spaces, quotes, line breaks and bytes that are not
 // UTF-8: through the document's open and through tarvex-convert.
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "appcore/ini_profile.h"
 #include "appcore/tarvex_doc.h"
 #include "hostile_support.h"
+#include "platform/file_system.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -46,11 +47,19 @@ protected:
     void SetUp() override {
         runtime_.emplace("XDG_RUNTIME_DIR", std::nullopt);
         tmpdir_.emplace("TMPDIR", dir_.path().string());
-        temp_ = dir_ / ("tarvex-" + std::to_string(::geteuid()));
+        // The process's own folder, made afresh under this test's TMPDIR.
+        platform::removePrivateTempFolder();
+        std::string folder;
+        std::string error;
+        EXPECT_TRUE(platform::privateTempFolder(folder, error)) << error;
+        temp_ = fs::path(folder).parent_path();
         useStylesheet(kBundledStylesheet);
         app::loadDictionaryAndRegister(kBundledDictionary);
     }
-    void TearDown() override { CIniProfile::Release(1); }
+    void TearDown() override {
+        CIniProfile::Release(1);
+        platform::removePrivateTempFolder();
+    }
 
     void useStylesheet(const std::string& stylesheet) {
         CIniProfile::Release(1);
@@ -68,7 +77,8 @@ protected:
     app::CTarvexDoc doc_{&view_};
 };
 
-TEST_F(HostileEnvironment, TemporaryFolderThatIsASymlinkIsRefused) {
+TEST_F(HostileEnvironment, TemporaryFolderSwappedForASymlinkIsRefused) {
+    fs::rename(temp_, dir_ / "moved");
     fs::create_directory(dir_ / "elsewhere");
     fs::permissions(dir_ / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directory_symlink(dir_ / "elsewhere", temp_);
@@ -78,10 +88,10 @@ TEST_F(HostileEnvironment, TemporaryFolderThatIsASymlinkIsRefused) {
         << sink_.messages[0];
     EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere")) << "a file landed behind the symlink";
     EXPECT_TRUE(view_.pages.empty());
+    fs::remove(temp_);
 }
 
 TEST_F(HostileEnvironment, TemporaryFolderOpenToOthersOrOwnedByAnotherUserIsRefused) {
-    fs::create_directory(temp_);
     fs::permissions(temp_, fs::perms::all, fs::perm_options::replace);
     EXPECT_FALSE(doc_.open(kSampleReport));
     if (::geteuid() == 0) {
@@ -114,7 +124,7 @@ TEST_F(HostileEnvironment, FullTemporaryFolderGivesAMessageAndKeepsEarlierFiles)
     };
     const ChildResult stylesheetTooBig = runInChild(openWithLimit);
     ASSERT_EQ(stylesheetTooBig.exitCode, 0);
-    EXPECT_EQ(stylesheetTooBig.report, "opened\ninvalidate xsl file.\n");
+    EXPECT_EQ(stylesheetTooBig.report, "failed\ninvalidate xsl file.\n");
     EXPECT_EQ(slurp(temp_ / "SRParser.xsl"), earlierStylesheet) << "the earlier copy was cut";
 
     const fs::path smallSheet = dir_ / "small.xsl";

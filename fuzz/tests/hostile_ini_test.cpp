@@ -10,6 +10,7 @@
 #include "appcore/ini_profile.h"
 #include "appcore/tarvex_doc.h"
 #include "hostile_support.h"
+#include "platform/file_system.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +34,13 @@ protected:
         // The document's private temporary folder lives in the scratch folder too.
         runtime_.emplace("XDG_RUNTIME_DIR", std::nullopt);
         tmpdir_.emplace("TMPDIR", dir_.path().string());
+        platform::removePrivateTempFolder();
         app::loadDictionaryAndRegister(kBundledDictionary);
     }
-    void TearDown() override { CIniProfile::Release(1); }
+    void TearDown() override {
+        CIniProfile::Release(1);
+        platform::removePrivateTempFolder();
+    }
 
     CIniProfile& acquire(const std::string& content) {
         put(ini_, content);
@@ -94,7 +99,7 @@ TEST_F(HostileIni, StylesheetSettingThatNamesAFolderOrMissingFileIsReported) {
         RecordingView view;
         app::CTarvexDoc doc(&view);
         sink_.messages.clear();
-        EXPECT_TRUE(doc.open(kSampleReport)) << stylesheet;
+        EXPECT_FALSE(doc.open(kSampleReport)) << stylesheet;
         EXPECT_EQ(sink_.all(), "invalidate xsl file.\n") << stylesheet;
         EXPECT_TRUE(view.pages.empty()) << stylesheet;
         CIniProfile::Release(1);

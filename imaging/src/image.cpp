@@ -16,6 +16,22 @@ std::string statusText(DCMStatus status) {
     return "status " + std::to_string(status);
 }
 
+// A read that did not give the whole data set: the status text and what the reader found. A file
+// that ends early hands out what was read; it is not shown as an image here, and is freed.
+Image::Opened refusedRead(const char* what, DCMStatus status, DCMHandle& list) {
+    if (list.object != nullptr) {
+        (void)DCM_DestroyElemList(&list);
+    }
+    Image::Opened failed;
+    failed.error = std::string(what) + statusText(status);
+    DCMReadError detail{};
+    if (DCM_GetLastReadError(&detail) == 0 && detail.status == status && detail.text[0] != '\0') {
+        failed.error += ": ";
+        failed.error += detail.text;
+    }
+    return failed;
+}
+
 }  // namespace
 
 Image::Image(std::unique_ptr<ImageData> data) : m_data(std::move(data)) {}
@@ -45,9 +61,7 @@ Image::Opened Image::openFile(const std::string& path, const Limits& limits) {
     DCMHandle list{DCM_KIND_NONE, nullptr};
     const DCMStatus status = DCM_ReadFile(path.c_str(), &list);
     if (status != 0) {
-        Opened failed;
-        failed.error = "cannot read the DICOM file - " + statusText(status);
-        return failed;
+        return refusedRead("cannot read the DICOM file - ", status, list);
     }
     return adopt(&list, limits);
 }
@@ -61,9 +75,7 @@ Image::Opened Image::openMemory(const void* data, std::size_t size, const Limits
     DCMHandle list{DCM_KIND_NONE, nullptr};
     const DCMStatus status = DCM_ReadMemory(data, static_cast<uint32_t>(size), &list);
     if (status != 0) {
-        Opened failed;
-        failed.error = "cannot read the DICOM data - " + statusText(status);
-        return failed;
+        return refusedRead("cannot read the DICOM data - ", status, list);
     }
     return adopt(&list, limits);
 }

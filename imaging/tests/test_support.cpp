@@ -8,6 +8,7 @@
 #include "dcm/dcm_api.h"
 #include "dictdb/dcm_dict_fun.h"
 #include "dictdb/lookup_callback.h"
+#include "testsupport/shared_dir.h"
 
 namespace tarvex::imaging::testing {
 
@@ -36,7 +37,9 @@ std::filesystem::path dataFolder() {
 }
 
 std::filesystem::path corpusFolder() {
-    return std::filesystem::path(TARVEX_SHARED_DIR) / "corpus" / "images";
+    // Empty (the caller skips) without the shared folder; with it, a missing images folder
+    // fails the running test.
+    return tarvex::testing::sharedOrFail("corpus/images");
 }
 
 std::vector<std::vector<std::string>> readTable(const std::filesystem::path& path) {

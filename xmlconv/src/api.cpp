@@ -8,6 +8,7 @@
 
 #include "converter.h"
 #include "message_text.h"
+#include "pending_file.h"
 #include "report_document.h"
 #include "xml_writer.h"
 #include "xmlconv/xml_converter.h"
@@ -18,10 +19,6 @@ using xmlconv::Converter;
 using xmlconv::Level;
 using xmlconv::MessageText;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-
 bool isList(const DCMHandle* h) {
     return h != nullptr && h->object != nullptr && h->kind == DCM_KIND_ELEMLIST;
 }
@@ -30,10 +27,8 @@ int depthOf(const char* indent) {
     return static_cast<int>(std::strlen(indent));
 }
 
-}  // namespace
-
-extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, char* messages,
-                                          size_t messagesRoom, int byteOrder) {
+int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t messagesRoom,
+               int byteOrder, const char* incomplete) {
     if (!isList(list) || xmlPath == nullptr || xmlPath[0] == '\0' || messages == nullptr ||
         messagesRoom == 0) {
         return 2;
@@ -41,7 +36,7 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
     MessageText text(messages, messagesRoom);
     try {
         xmlNodePtr root = nullptr;
-        xmlconv::XmlDocPtr doc = xmlconv::newReportDocument(root);
+        xmlconv::XmlDocPtr doc = xmlconv::newReportDocument(root, incomplete);
         if (!doc) {
             text.replace("Failed to CreateInstance on an XML DOM\n");
             return 1;
@@ -52,12 +47,13 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
         level.topLevel = true;
         level.byteOrder = byteOrder;
         // The document goes out while it is built, so that a large report
-        // never holds its whole tree. A file that cannot be created leaves
-        // the tree whole and the save below reports it.
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(xmlPath, "wb"));
+        // never holds its whole tree; it reaches xmlPath only when complete.
+        // A file that cannot be created leaves the tree whole and the save
+        // below reports it.
+        xmlconv::PendingFile file(xmlPath);
         std::unique_ptr<xmlconv::TreeStreamer> sink;
-        if (file) {
-            sink = std::make_unique<xmlconv::TreeStreamer>(file.get());
+        if (file.file() != nullptr) {
+            sink = std::make_unique<xmlconv::TreeStreamer>(file.file());
             converter.streamTo(sink.get());
         }
         if (converter.listToNode(list, root, level) != 0) {
@@ -70,7 +66,7 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
         bool saved = false;
         if (sink) {
             saved = sink->finish(doc.get());
-            saved = std::fclose(file.release()) == 0 && saved;
+            saved = saved && file.commit();  // a failed write never reaches xmlPath
         } else {
             saved = xmlconv::writeDocument(doc.get(), xmlPath);
         }
@@ -82,6 +78,20 @@ extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, 
         text.line("DCMXMLConv - out of memory");
         return 1;
     }
+}
+
+}  // namespace
+
+extern "C" int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, char* messages,
+                                          size_t messagesRoom, int byteOrder) {
+    return listToFile(list, xmlPath, messages, messagesRoom, byteOrder, nullptr);
+}
+
+extern "C" int DCMXMLConv_ListToFileIncomplete(DCMHandle* list, const char* xmlPath,
+                                               char* messages, size_t messagesRoom, int byteOrder,
+                                               const char* detail) {
+    return listToFile(list, xmlPath, messages, messagesRoom, byteOrder,
+                      detail != nullptr ? detail : "");
 }
 
 extern "C" int DCMXMLConv_ListToFile(DCMHandle* list, const char* xmlPath, char* messages,

@@ -78,7 +78,8 @@ struct ReportBuilder::State {
 
     // A fresh report document to build into, with its own name dictionary.
     XmlDocPtr begin(xmlNodePtr& rootNode) {
-        XmlDocPtr doc = newReportDocument(rootNode);
+        XmlDocPtr doc = newReportDocument(
+            rootNode, options.incomplete ? options.incomplete->c_str() : nullptr);
         if (doc) {
             converter.setDocument(doc.get());
         }

@@ -9,15 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "pending_file.h"
 #include "xmlconv/report_builder.h"
 
 namespace xmlconv {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
 
 std::string_view escapeOf(char c) {
     switch (c) {
@@ -188,13 +185,13 @@ const char kDeclaration[] = "<?xml version=\"1.0\"?>\n";
 }  // namespace
 
 bool writeDocument(xmlDocPtr doc, const char* path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
-    if (!file) {
+    PendingFile file(path);
+    if (file.file() == nullptr) {
         return false;
     }
     bool ok = true;
     {
-        Output out(file.get());
+        Output out(file.file());
         out.put(kDeclaration);
         for (xmlNodePtr n = doc->children; n != nullptr; n = n->next) {
             writeTree(out, n);
@@ -202,7 +199,7 @@ bool writeDocument(xmlDocPtr doc, const char* path) {
         }
         ok = out.finish();
     }
-    return std::fclose(file.release()) == 0 && ok;
+    return ok && file.commit();
 }
 
 }  // namespace xmlconv
@@ -334,16 +331,16 @@ xmlNodePtr contentSequenceOf(xmlDocPtr doc) {
 }  // namespace
 
 struct PartsFileWriter::State {
-    std::unique_ptr<std::FILE, FileCloser> file;
+    std::unique_ptr<PendingFile> file;
     std::unique_ptr<Output> out;
     std::string tail;  // what follows the content items, kept from the frame as it was
     bool tailKept = false;
 };
 
 PartsFileWriter::PartsFileWriter(const std::string& path) : state_(std::make_unique<State>()) {
-    state_->file.reset(std::fopen(path.c_str(), "wb"));
-    if (state_->file) {
-        state_->out = std::make_unique<Output>(state_->file.get());
+    state_->file = std::make_unique<PendingFile>(path.c_str());
+    if (state_->file->file() != nullptr) {
+        state_->out = std::make_unique<Output>(state_->file->file());
     }
 }
 
@@ -442,7 +439,7 @@ bool PartsFileWriter::finish() {
     }
     state_->out->put(state_->tail);
     const bool written = state_->out->finish();
-    return std::fclose(state_->file.release()) == 0 && written;
+    return written && state_->file->commit();  // a failed write never reaches the target
 }
 
 bool writeReportFile(xmlDocPtr doc, const std::string& path) {

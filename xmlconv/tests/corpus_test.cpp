@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "test_lists.h"
+#include "testsupport/shared_dir.h"
 #include "xmlconv/xml_converter.h"
 
 namespace xmlconv::testing {
@@ -21,8 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kShared = TARVEX_SHARED_DIR;
-const fs::path kCorpus = kShared / "corpus";
+const fs::path kCorpus = tarvex::testing::sharedDir() / "corpus";
 
 struct DocFree {
     void operator()(xmlDocPtr d) const noexcept { xmlFreeDoc(d); }
@@ -71,6 +71,9 @@ Result convertFile(const fs::path& file) {
     Result r;
     DCMHandle list{DCM_KIND_NONE, nullptr};
     if (DCM_ReadFile(file.c_str(), &list) != 0) {
+        if (list.object != nullptr) {
+            EXPECT_EQ(DCM_DestroyElemList(&list), 0);  // a file that ends early: not compared
+        }
         return r;
     }
     r.read = true;
@@ -92,9 +95,7 @@ Result convertFile(const fs::path& file) {
 class CorpusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kCorpus / "MANIFEST.tsv")) {
-            GTEST_SKIP() << "shared corpus not found at " << kCorpus;
-        }
+        TARVEX_REQUIRE_SHARED(manifest, "corpus/MANIFEST.tsv");
         registerTestDictionary();
         useBundledDictionary(true);
     }

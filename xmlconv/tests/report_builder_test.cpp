@@ -209,7 +209,7 @@ TEST_P(ReportBuilderTest, WithoutIndentationOnlyBlankTextIsMissing) {
         ReportBuilder indented(&list_, BuildOptions{});
         expected = outlineOf(indented.whole().get());
     }
-    ReportBuilder bare(&list_, BuildOptions{2, false});
+    ReportBuilder bare(&list_, BuildOptions{2, false, std::nullopt});
     const XmlDocPtr doc = bare.whole();
     EXPECT_EQ(outlineOf(doc.get()), expected);
     std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc.get())};

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "dcm/core/elem.h"
+#include "testsupport/scratch_dir.h"
 
 #include <unistd.h>
 
@@ -267,19 +269,23 @@ std::string readFile(const std::string& path) {
 
 namespace {
 
-std::filesystem::path tempDir() {
-    return std::filesystem::temp_directory_path() / ("xmlconv_tests_" + std::to_string(::getpid()));
+// A fresh folder of its own, made on first use and removed by removeTempFiles.
+std::unique_ptr<tarvex::testing::ScratchDir>& scratch() {
+    static std::unique_ptr<tarvex::testing::ScratchDir> folder;
+    return folder;
 }
 
 }  // namespace
 
 std::string tempPath(const std::string& name) {
-    std::filesystem::create_directories(tempDir());
-    return (tempDir() / name).string();
+    if (!scratch()) {
+        scratch() = std::make_unique<tarvex::testing::ScratchDir>();
+    }
+    return scratch()->file(name);
 }
 
 void removeTempFiles() {
-    std::filesystem::remove_all(tempDir());
+    scratch().reset();
 }
 
 }  // namespace xmlconv::testing

@@ -6,6 +6,7 @@
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
 #include "png_export.h"
+#include "report_frames_export.h"
 #include "pages/report_pages.h"
 
 #include <unistd.h>
@@ -37,6 +38,14 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// A file that ends early is written as far as it was read, and reported.
+FileOutcome endsEarly(bool incomplete, const std::string& message) {
+    if (!incomplete) {
+        return {true, {}};
+    }
+    return {true, oneLine(message) + "; the report holds what was read", true};
+}
+
 // Adds one output's failure to the file's outcome; a message it already holds (a read error
 // every output met) is said once.
 void addFailure(FileOutcome& outcome, const std::string& message) {
@@ -48,6 +57,20 @@ void addFailure(FileOutcome& outcome, const std::string& message) {
 }
 
 }  // namespace
+
+std::shared_ptr<const reportimages::ReportPictures> FileConverter::pictures(const Job& job,
+                                                                            std::string& error) {
+    if (m_picturesOf != job.input || !m_pictures) {
+        reportimages::ReportPictures::Options options;
+        options.folders = m_settings.imageFolders;
+        reportimages::ReportPictures::Opened opened =
+            reportimages::ReportPictures::open(job.input, options);
+        m_picturesOf = job.input;
+        m_pictures = std::move(opened.pictures);
+        error = std::move(opened.error);
+    }
+    return m_pictures;
+}
 
 FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
     if (!job.problem.empty()) {
@@ -66,6 +89,14 @@ FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
             return {false, error};
         }
         PngOutcome images = exportPngs(job.input, job.outputStem);
+        if (!images.ok && m_settings.images) {
+            // Not an image: a report gives the frames it refers to, with its graphics.
+            std::string unread;
+            const auto report = pictures(job, unread);
+            if (report && !report->content().items.empty()) {
+                images = exportReportFrames(*report, job.outputStem);
+            }
+        }
         if (!images.ok) {
             addFailure(outcome, images.message);
         }
@@ -78,6 +109,8 @@ FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
             addFailure(outcome, problem);
         }
     }
+    m_pictures.reset();  // its decoded frames are this file's only
+    m_picturesOf.clear();
     return outcome;
 }
 
@@ -94,7 +127,7 @@ FileOutcome FileConverter::convertReport(const Job& job) {
     if (!converted.ok) {
         return {false, oneLine(converted.message)};
     }
-    return {true, {}};
+    return endsEarly(converted.incomplete, converted.message);
 }
 
 FileOutcome FileConverter::convertToPage(const Job& job) {
@@ -115,11 +148,31 @@ FileOutcome FileConverter::convertToPage(const Job& job) {
     if (!ensureParent(htmlPath, error)) {
         return {false, error};
     }
+
+    // Pictures only for a report that shows some: other pages stay as they were.
+    std::shared_ptr<const reportimages::ReportPictures> report;
+    if (m_settings.images) {
+        std::string unread;
+        report = pictures(job, unread);
+        if (report && report->content().items.empty()) {
+            report.reset();
+        }
+    }
+    if (report) {
+        request.params.emplace_back("images", "yes");
+    }
+
     (void)::unlink(htmlPath.c_str());
     std::ofstream out(htmlPath, std::ios::binary | std::ios::trunc);
+    // Pieces end between elements, so each one's picture addresses are whole.
     const pages::PageOutcome page =
         pages::makePageOfFile(job.input, request, [&](std::string_view piece) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            if (report) {
+                const std::string embedded = report->embedPictures(piece);
+                out.write(embedded.data(), static_cast<std::streamsize>(embedded.size()));
+            } else {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            }
         });
     out.close();
     if (!page.ok || !out) {
@@ -134,7 +187,7 @@ FileOutcome FileConverter::convertToPage(const Job& job) {
         }
         return {false, "cannot write " + htmlPath};
     }
-    return {true, {}};
+    return endsEarly(page.incomplete, page.message);
 }
 
 }  // namespace tarvex::cli

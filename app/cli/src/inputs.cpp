@@ -14,7 +14,7 @@ namespace {
 bool isEarlierReport(const fs::path& path) {
     std::string extension = path.extension().string();
     return extension == ".xml" || extension == ".html" || extension == ".json" ||
-           extension == ".csv";
+           extension == ".csv" || extension == ".png";
 }
 
 bool isEarlierBulkData(const fs::path& folder) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "appcore/ini_location.h"
 #include "appcore/ini_profile.h"
 #include "dcm/dcm_api.h"
@@ -99,6 +100,10 @@ int run(const cli::Options& options) {
     settings.xml = options.xml;
     settings.html = options.html;
     settings.png = options.png;
+    settings.images = options.images;
+    if (options.images) {
+        settings.imageFolders = app::readImageFolders();
+    }
     settings.data.json = options.json;
     settings.data.bulkData = !options.bulkDataDir.empty();
     if (app::isBundledDictionary(dictionary)) {
@@ -152,7 +157,8 @@ int run(const cli::Options& options) {
     auto report = [&](std::size_t i, const std::string& message) {
         progress.printLine(jobs[i].input + ": " + message);
     };
-    std::size_t failures = cli::runJobs(jobs.size(), workers, makeConverter, report, progress);
+    const cli::RunTally counts =
+        cli::runJobs(jobs.size(), workers, makeConverter, report, progress);
     progress.finish();
     if (!options.measurementsPath.empty()) {
         std::string error;
@@ -161,10 +167,15 @@ int run(const cli::Options& options) {
             return kSomeFailed;
         }
     }
-    if (failures > 0 && !options.quiet) {
-        std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", failures, jobs.size());
+    if (!options.quiet && counts.failed > 0) {
+        std::fprintf(stderr, "tarvex-convert: %zu of %zu files failed\n", counts.failed,
+                     jobs.size());
     }
-    return failures == 0 ? kAllConverted : kSomeFailed;
+    if (!options.quiet && counts.incomplete > 0) {
+        std::fprintf(stderr, "tarvex-convert: %zu of %zu files end early (their reports are "
+                     "incomplete)\n", counts.incomplete, jobs.size());
+    }
+    return counts.failed == 0 && counts.incomplete == 0 ? kAllConverted : kSomeFailed;
 }
 
 }  // namespace
@@ -195,6 +206,7 @@ int main(int argc, char** argv) {
     return status;
 #else
     std::fflush(nullptr);
+    platform::removePrivateTempFolder();  // _Exit skips the exit handler that removes it
     std::_Exit(status);
 #endif
 }

@@ -54,6 +54,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             options.html = true;
         } else if (arg == "--png") {
             options.png = true;
+        } else if (arg == "--no-images") {
+            options.images = false;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -99,14 +101,24 @@ std::string usageText() {
            "DICOM images into PNG pictures, DICOM files into DICOM JSON, and the\n"
            "measurements of reports into one table.\n"
            "Each PATH is a DICOM file or a folder, walked recursively (what earlier runs\n"
-           "wrote there is skipped: .xml, .html, .json and .csv files, .bulk folders).\n"
+           "wrote there is skipped: .xml, .html, .png, .json and .csv files, .bulk\n"
+           "folders).\n"
            "\n"
            "  --xml         write FILE-NAME.xml, the viewer's XML report\n"
            "  --html        write FILE-NAME.html, the report rendered through the stylesheet\n"
            "                (the default when no other output is asked for)\n"
            "  --png         write each frame of an image as 8-bit gray or RGB PNG at full\n"
            "                size: FILE-NAME.png, or FILE-NAME.0001.png, .0002.png ... for\n"
-           "                several frames (a file that is no image fails)\n"
+           "                several frames; for a report, each image frame it refers to\n"
+           "                with the report's graphics drawn on it:\n"
+           "                FILE-NAME.SOPINSTANCEUID.png, or ...SOPINSTANCEUID.FRAME.png\n"
+           "                for a frame of a multi-frame image (a file that is neither\n"
+           "                fails)\n"
+           "  --no-images   leave the report's pictures out: pages without them, no\n"
+           "                report frames for --png. Otherwise pages show them as\n"
+           "                pictures of their own (data: URIs); the images are looked\n"
+           "                for below the report's folder, in the nearest DICOMDIR and\n"
+           "                in the INI's General/ImageFolders\n"
            "  --json        write FILE-NAME.json, the data set in the DICOM JSON Model\n"
            "  --bulk-data DIR  with --json: binary values over 1024 bytes and encapsulated\n"
            "                pixel data go to files below DIR (FILE-NAME.bulk/0001.bin ...),\n"

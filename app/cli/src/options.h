@@ -16,6 +16,7 @@ struct Options {
     bool html = false;      // --html: write FILE-NAME.html (the default when no output is given)
     bool png = false;       // --png: write every frame of an image as FILE-NAME.png or
                             // FILE-NAME.0001.png, .0002.png ...
+    bool images = true;     // --no-images: no pictures in pages, no report frames as PNG
     bool json = false;      // --json: write FILE-NAME.json, the DICOM JSON Model
     std::string bulkDataDir;       // --bulk-data: long binary values of the JSON go below it
     std::string measurementsPath;  // --measurements: one CSV table of every NUM item

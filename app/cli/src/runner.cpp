@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "platform/file_system.h"
+
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@ namespace {
 constexpr std::int32_t kPending = 0;  // positive values: the pid of the worker holding it
 constexpr std::int32_t kConverted = -1;
 constexpr std::int32_t kFailed = -2;
+constexpr std::int32_t kIncomplete = -3;
 constexpr std::size_t kMessageRoom = 1024;
 
 // The job table the workers and this process share: a counter handing out jobs, one state
@@ -55,13 +58,13 @@ public:
     std::int32_t state(std::size_t i) const { return m_states[i].load(); }
     void hold(std::size_t i, pid_t pid) { m_states[i].store(static_cast<std::int32_t>(pid)); }
     void finish(std::size_t i, const FileOutcome& outcome) {
-        if (!outcome.ok) {
+        if (!outcome.ok || outcome.incomplete) {
             char* slot = m_messages + i * kMessageRoom;
             std::size_t length = std::min(outcome.message.size(), kMessageRoom - 1);
             std::memcpy(slot, outcome.message.data(), length);
             slot[length] = '\0';
         }
-        m_states[i].store(outcome.ok ? kConverted : kFailed);
+        m_states[i].store(!outcome.ok ? kFailed : outcome.incomplete ? kIncomplete : kConverted);
     }
     std::string message(std::size_t i) const { return m_messages + i * kMessageRoom; }
 
@@ -74,19 +77,26 @@ private:
     char* m_messages = nullptr;
 };
 
-std::size_t runHere(std::size_t count, const MakeConverter& makeConverter,
-                    const ReportFailure& report, Progress& progress) {
+// Counts an outcome and reports it when it failed or is incomplete.
+void tally(RunTally& counts, std::size_t i, bool failed, bool incomplete,
+           const std::string& message, const ReportFailure& report) {
+    counts.failed += failed ? 1 : 0;
+    counts.incomplete += incomplete ? 1 : 0;
+    if (failed || incomplete) {
+        report(i, message);
+    }
+}
+
+RunTally runHere(std::size_t count, const MakeConverter& makeConverter,
+                 const ReportFailure& report, Progress& progress) {
     ConvertJob convert = makeConverter();
-    std::size_t failures = 0;
+    RunTally counts;
     for (std::size_t i = 0; i < count; ++i) {
         FileOutcome outcome = convert(i);
-        if (!outcome.ok) {
-            ++failures;
-            report(i, outcome.message);
-        }
+        tally(counts, i, !outcome.ok, outcome.ok && outcome.incomplete, outcome.message, report);
         progress.update(i + 1);
     }
-    return failures;
+    return counts;
 }
 
 // A worker's whole life: take jobs until none are left, tell the parent after each one.
@@ -104,13 +114,14 @@ std::size_t runHere(std::size_t count, const MakeConverter& makeConverter,
             (void)!::write(notify, &tick, 1);
         }
     }
+    platform::removePrivateTempFolder();  // one this worker made itself; _exit skips exit handlers
     ::_exit(0);
 }
 
 }  // namespace
 
-std::size_t runJobs(std::size_t count, int workers, const MakeConverter& makeConverter,
-                    const ReportFailure& report, Progress& progress) {
+RunTally runJobs(std::size_t count, int workers, const MakeConverter& makeConverter,
+                 const ReportFailure& report, Progress& progress) {
     if (workers <= 1 || count <= 1) {
         return runHere(count, makeConverter, report, progress);
     }
@@ -142,7 +153,7 @@ std::size_t runJobs(std::size_t count, int workers, const MakeConverter& makeCon
         return pid > 0;
     };
 
-    std::size_t failures = 0;
+    RunTally counts;
     std::size_t reported = 0;
     while (reported < count) {
         int status = 0;
@@ -177,10 +188,9 @@ std::size_t runJobs(std::size_t count, int workers, const MakeConverter& makeCon
             }
         }
         for (; reported < count && table.state(reported) < 0; ++reported) {
-            if (table.state(reported) == kFailed) {
-                ++failures;
-                report(reported, table.message(reported));
-            }
+            const std::int32_t state = table.state(reported);
+            tally(counts, reported, state == kFailed, state == kIncomplete,
+                  table.message(reported), report);
         }
         progress.update(reported);
         if (reported < count) {
@@ -196,7 +206,7 @@ std::size_t runJobs(std::size_t count, int workers, const MakeConverter& makeCon
     }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
-    return failures;
+    return counts;
 }
 
 }  // namespace tarvex::cli

@@ -1,4 +1,5 @@
 // Runs the built tarvex-convert as a user would and checks exit codes, stderr and outputs.
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -11,6 +12,7 @@
 #include "dcm/dcm_api.h"
 #include "imaging/image.h"
 #include "testsupport/scratch_dir.h"
+#include "testsupport/shared_dir.h"
 
 #include <png.h>
 
@@ -42,7 +44,9 @@ TEST_F(ConvertTest, BrokenFileInTheMiddleOfABatch) {
     fs::copy_file(kSample, m_dir / "in" / "a.dcm");
     put(m_dir / "in" / "b.dcm", "this is not a DICOM file\n");
     fs::copy_file(kSample, m_dir / "in" / "c.dcm");
-    std::string expectedErr = path("in") + "/b.dcm: Read Dicom SR File error - No DICOM file\n" +
+    std::string expectedErr = path("in") +
+                              "/b.dcm: Read Dicom SR File error - No DICOM file: the file is only "
+                              "25 bytes long, too short to be a DICOM file\n" +
                               "tarvex-convert: 1 of 3 files failed\n";
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
@@ -67,6 +71,36 @@ TEST_F(ConvertTest, BrokenFileInTheMiddleOfABatch) {
     EXPECT_NE(slurp(m_dir / "out1" / "a.dcm.html").find("<body>"), std::string::npos);
 }
 
+// A file that ends early is written as far as it was read, says so on stderr and in its page,
+// and makes the run end with status 1, with one worker or two.
+TEST_F(ConvertTest, FileThatEndsEarlyIsWrittenAndReported) {
+    const std::string whole = slurp(kSample);
+    put(m_dir / "in" / "a.dcm", whole);
+    put(m_dir / "in" / "cut.dcm", whole.substr(0, whole.size() - 5));
+    const std::string expectedErr =
+        path("in") +
+        "/cut.dcm: Read Dicom SR File error - DICOM file incomplete: value of (0070,0023) at byte "
+        "4440 runs past the end of the file (8 bytes declared, 3 left) in (0040,A730) item 5 > "
+        "(0040,A730) item 1 > (0040,A730) item 4 > (0040,A730) item 1; the report holds what was "
+        "read\n"
+        "tarvex-convert: 1 of 2 files end early (their reports are incomplete)\n";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string out = path(std::string("out") + jobs);
+        RunResult run = convert(
+            {"--xml", "--html", "--xsl", path("style.xsl"), "-j", jobs, "-o", out, path("in")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expectedErr);
+        const std::string page = slurp(fs::path(out) / "cut.dcm.html");
+        EXPECT_NE(page.find("This file ends early: the report below is incomplete"),
+                  std::string::npos)
+            << page;
+        EXPECT_NE(slurp(fs::path(out) / "cut.dcm.xml").find("<?tarvex-incomplete value of"),
+                  std::string::npos);
+        EXPECT_EQ(slurp(fs::path(out) / "a.dcm.html").find("ends early"), std::string::npos);
+    }
+}
+
 // The page is made in memory: no XML file beside the input, nothing left in the runtime folder.
 TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndLeavesNoWorkingFiles) {
     fs::copy_file(kSample, m_dir / "report.dcm");
@@ -75,7 +109,15 @@ TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndLeavesNoWorkingFiles) 
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_regular_file(m_dir / "report.dcm.html"));
     EXPECT_FALSE(fs::exists(m_dir / "report.dcm.xml"));
-    EXPECT_TRUE(!fs::exists(m_dir / "run" / "tarvex") || fs::is_empty(m_dir / "run" / "tarvex"));
+    // The private temporary folder went with the program, working files and all; so did the
+    // folders of worker processes.
+    EXPECT_TRUE(fs::is_empty(m_dir / "run"));
+    fs::copy_file(kSample, m_dir / "second.dcm");
+    RunResult workers =
+        convert({"-j", "2", "--xsl", path("style.xsl"), path("report.dcm"), path("second.dcm")});
+    EXPECT_EQ(workers.status, 0) << workers.err;
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "second.dcm.html"));
+    EXPECT_TRUE(fs::is_empty(m_dir / "run"));
 }
 
 TEST_F(ConvertTest, FoldersKeepTheirLayoutAndEarlierReportsAreSkipped) {
@@ -86,7 +128,9 @@ TEST_F(ConvertTest, FoldersKeepTheirLayoutAndEarlierReportsAreSkipped) {
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_TRUE(fs::is_regular_file(m_dir / "out" / "sub" / "x.dcm.xml"));
     EXPECT_TRUE(fs::is_regular_file(m_dir / "out" / "y.dcm.xml"));
-    // Beside the inputs, twice: the second walk does not take the first run's reports.
+    // Beside the inputs, twice: the second walk does not take the first run's reports, nor
+    // the pictures of a --png run.
+    put(m_dir / "in" / "y.dcm.png", "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(convert({"--xml", path("in")}).status, 0);
     RunResult again = convert({"--xml", path("in")});
     EXPECT_EQ(again.status, 0) << again.err;
@@ -151,10 +195,7 @@ TEST_F(ConvertTest, OtherDictionaryNamesGiveTheSamePage) {
 }
 
 TEST_F(ConvertTest, CorpusReportsAllConvert) {
-    fs::path corpus = fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
-    if (!fs::is_directory(corpus)) {
-        GTEST_SKIP() << "no shared corpus at " << corpus;
-    }
+    TARVEX_REQUIRE_SHARED(corpus, "corpus/sr");
     RunResult run = convert({"--xml", "-q", "-j", "2", "-o", path("out"), corpus.string()});
     std::size_t inputs = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
@@ -237,7 +278,10 @@ TEST_F(ConvertTest, PngWritesEveryFrameAndFailsWhatIsNoImage) {
     fs::copy_file(kSample, m_dir / "in" / "report.dcm");
     RunResult run = convert({"--png", "-q", "-o", path("out"), path("in")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(path("in/report.dcm") + ": not an image: the file holds no Pixel Data"),
+    // A report is no image: --png gives the frames it refers to, here none to be found.
+    EXPECT_NE(run.err.find(path("in/report.dcm") + ": item 1.4.1.1: Image not found: SOP Instance "
+                           "UID 1.3.6.1.4.1.14519.5.2.1.3098.5025.258689768683178195119522016250, "
+                           "searched " + path("in") + "\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find(path("in/bad_native_last_frame_missing.dcm") +
@@ -282,6 +326,178 @@ TEST_F(ConvertTest, PngBytesDoNotDependOnWorkers) {
             << entry.path().filename();
     }
     EXPECT_GT(pictures, 30u);
+}
+
+
+// Reports that refer to corpus images (app/reportimages/tests/data/make_reports.py), in a study
+// folder beside copies of the images, as a user keeps them.
+const fs::path kReportFixtures =
+    fs::path(TARVEX_SOURCE_DIR) / "app" / "reportimages" / "tests" / "data";
+const fs::path kCorpusImages = fs::path(TARVEX_SHARED_DIR) / "corpus" / "images";
+const std::string kCtUid = "1.3.6.1.4.1.5962.1.1.1.1.3.20040826185059.5457";
+const std::string kMultiframeUid = "1.2.826.0.1.3680043.10.296.637753540600535678";
+
+class ReportImagesTest : public ConvertTest {
+protected:
+    void SetUp() override {
+        ConvertTest::SetUp();
+        if (!fs::exists(kCorpusImages)) {
+            GTEST_SKIP() << "no shared corpus at " << kCorpusImages;
+        }
+        fs::create_directories(m_dir / "study" / "images");
+        for (const char* report : {"graphics.dcm", "multiframe.dcm", "missing.dcm"}) {
+            fs::copy_file(kReportFixtures / report, m_dir / "study" / report);
+        }
+        for (const char* image : {"fo-dicom__CT1_J2KI.dcm", "fo-dicom__multiframe.dcm",
+                                  "pydicom-data__emri_small_RLE.dcm"}) {
+            ASSERT_TRUE(fs::exists(kCorpusImages / image)) << "the corpus lacks " << image;
+            // Copies: links out of the folders searched are not followed.
+            fs::copy_file(kCorpusImages / image, m_dir / "study" / "images" / image);
+        }
+    }
+};
+
+struct Drawn {
+    const char* label;
+    double x;  // a point on the graphic, image pixel coordinates
+    double y;
+};
+
+// graphics.tsv: every graphic type on the CT image, and a point on each.
+constexpr Drawn kGraphicsOnCt[] = {
+    {"POINT", 50.5, 60.5},          {"MULTIPOINT", 120.0, 90.0},
+    {"POLYLINE", 250.25, 125.125},  {"closed POLYLINE", 110.0, 200.0},
+    {"CIRCLE", 380.0, 340.0},       {"ELLIPSE", 200.0, 400.0},
+    {"POLYLINE", 440.0, 130.0},
+};
+// Where the graphics lie, with the reach of their lines, halo and crosses.
+constexpr struct {
+    double x0, y0, x1, y1;
+} kGraphicsBounds[] = {{40, 50, 150, 100},  {190, 90, 310, 160}, {50, 190, 170, 290},
+                       {330, 330, 430, 430}, {190, 370, 310, 430}, {390, 90, 490, 170}};
+
+bool nearGraphic(uint32_t x, uint32_t y) {
+    for (const auto& box : kGraphicsBounds) {
+        if (x + 0.5 >= box.x0 && x + 0.5 <= box.x1 && y + 0.5 >= box.y0 && y + 0.5 <= box.y1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ReportImagesTest, PngOfAReportDrawsItsGraphicsOnThePlainFrame) {
+    RunResult run = convert({"--png", "-q", "-o", path("out"), path("study")});
+    EXPECT_EQ(run.status, 1);  // missing.dcm names an image that is nowhere
+    EXPECT_NE(run.err.find(path("study/missing.dcm") +
+                           ": item 1.1.2: Image not found: SOP Instance UID "
+                           "2.25.300000000000000000000000000000404, searched " +
+                           path("study")),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("graphics.dcm"), std::string::npos) << run.err;
+
+    const Picture plain = readPng(m_dir / "out" / "images" / "fo-dicom__CT1_J2KI.dcm.png");
+    const Picture drawn = readPng(m_dir / "out" / ("graphics.dcm." + kCtUid + ".png"));
+    ASSERT_EQ(plain.channels, 1);
+    ASSERT_EQ(drawn.channels, 3);
+    ASSERT_EQ(drawn.width, plain.width);
+    ASSERT_EQ(drawn.height, plain.height);
+    auto at = [&drawn](uint32_t x, uint32_t y) {
+        const uint8_t* p = &drawn.pixels[(std::size_t{y} * drawn.width + x) * 3];
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    std::size_t changedAway = 0;
+    for (uint32_t y = 0; y < drawn.height; ++y) {
+        for (uint32_t x = 0; x < drawn.width; ++x) {
+            const uint8_t gray = plain.pixels[std::size_t{y} * plain.width + x];
+            if (!nearGraphic(x, y) && at(x, y) != std::array<uint8_t, 3>{gray, gray, gray}) {
+                ++changedAway;
+            }
+        }
+    }
+    EXPECT_EQ(changedAway, 0u) << "pixels away from every graphic differ from the plain image";
+    for (const Drawn& graphic : kGraphicsOnCt) {
+        // The pixel under the point, or one beside it, carries the overlay colour itself.
+        bool coloured = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const auto px = at(static_cast<uint32_t>(graphic.x + dx),
+                                   static_cast<uint32_t>(graphic.y + dy));
+                coloured |= px == std::array<uint8_t, 3>{255, 212, 0};
+            }
+        }
+        EXPECT_TRUE(coloured) << graphic.label << " at " << graphic.x << "," << graphic.y;
+    }
+
+    // Frames 2 and 5 of a multi-frame image: numbered from 1, full size, drawn.
+    for (const char* frame : {"2", "5"}) {
+        const fs::path png = m_dir / "out" / ("multiframe.dcm." + kMultiframeUid + "." + frame + ".png");
+        ASSERT_TRUE(fs::exists(png)) << png;
+        const Picture picture = readPng(png);
+        EXPECT_EQ(picture.channels, 3);
+        EXPECT_GT(picture.width, 0u);
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "out" / ("multiframe.dcm." + kMultiframeUid + ".1.png")));
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// What each fixture's page shows: one picture per region, IMAGE item and key image, named by
+// the measurement a region belongs to, or by the frame a reference names.
+const struct {
+    const char* report;
+    std::size_t pictures;
+    std::vector<std::string> captions;
+} kPages[] = {
+    {"graphics.dcm", 8, {"Target point", "Calcifications", "Length", "Area outline",
+                         "Lesion circle", "Lesion ellipse", "Referenced length"}},
+    {"multiframe.dcm", 4, {"Frame five length", "frame 2", "frame 5"}},
+    {"kos.dcm", 3, {"frame 3"}},
+    {"regions3d.dcm", 4, {"Between slices", "Near plane area", "Oblique ellipse", "Planar area"}},
+};
+
+TEST_F(ReportImagesTest, PagesShowAPictureOfEveryReferenceNamedByItsMeasurementOrFrame) {
+    for (const auto& page : kPages) {
+        fs::copy_file(kReportFixtures / page.report, m_dir / "study" / page.report,
+                      fs::copy_options::skip_existing);
+    }
+    RunResult run = convert({"--html", "-q", "-o", path("pages"), path("study")});
+    for (const auto& page : kPages) {
+        const std::string html = slurp(m_dir / "pages" / (std::string(page.report) + ".html"));
+        EXPECT_EQ(countOf(html, "src=\"data:image/svg+xml;base64,"), page.pictures) << page.report;
+        for (const std::string& caption : page.captions) {
+            EXPECT_EQ(countOf(html, "<figcaption>" + caption + "</figcaption>"), 1u)
+                << page.report << ": " << caption;
+        }
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST_F(ReportImagesTest, HtmlStandsAloneWithItsPicturesUnlessToldNoImages) {
+    RunResult with = convert({"--html", "-q", "-o", path("with"), path("study/graphics.dcm")});
+    EXPECT_EQ(with.status, 0) << with.err;
+    const std::string page = slurp(m_dir / "with" / "graphics.dcm.html");
+    EXPECT_NE(page.find("src=\"data:image/svg+xml;base64,"), std::string::npos);
+    EXPECT_NE(page.find("href=\"#item-1."), std::string::npos);
+    EXPECT_EQ(page.find("tarvex-image:"), std::string::npos) << "an address the page cannot open";
+
+    RunResult without = convert(
+        {"--html", "--no-images", "-q", "-o", path("without"), path("study/graphics.dcm")});
+    EXPECT_EQ(without.status, 0) << without.err;
+    const std::string plainPage = slurp(m_dir / "without" / "graphics.dcm.html");
+    EXPECT_EQ(plainPage.find("data:image"), std::string::npos);
+    EXPECT_EQ(plainPage.find("figure"), std::string::npos);
+
+    // --no-images: a report is no image for --png.
+    RunResult png = convert({"--png", "--no-images", "-q", "-o", path("png"), path("study/graphics.dcm")});
+    EXPECT_EQ(png.status, 1);
+    EXPECT_NE(png.err.find("not an image"), std::string::npos) << png.err;
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TEST_F(DataExportTest, OneTableForAFolderWhateverTheJobsAndFailures) {
     EXPECT_NE(table.find(",-2.5,millimeter,mm,UCUM,"), std::string::npos);
     // --measurements alone writes nothing beside the inputs.
     EXPECT_FALSE(fs::exists(m_dir / "in" / "measurements.dcm.html"));
-    EXPECT_TRUE(fs::is_empty(m_dir / "run" / "tarvex"));
+    // Every process (the workers too) removed its private temporary folder.
+    EXPECT_TRUE(fs::is_empty(m_dir / "run"));
 }
 
 TEST_F(DataExportTest, EveryOutputAtOnceFromOneRun) {

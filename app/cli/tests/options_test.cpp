@@ -1,7 +1,9 @@
 #include "options.h"
+#include "report_frames_export.h"
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,5 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{{"-j", "0", "a"}, "-j needs a number of processes from 1 to 1024, not '0'"},
         BadUsage{{"-jx", "a"}, "-j needs a number of processes from 1 to 1024, not 'x'"},
         BadUsage{{"-j", "2k", "a"}, "-j needs a number of processes from 1 to 1024, not '2k'"}));
+
+}  // namespace
+
+namespace {
+
+// A UID from a report becomes part of an output file name: nothing in it may leave the folder.
+TEST(UidFileNamePart, KeepsDigitsAndDotsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.2.840.10008.1", "1.2.840.10008.1"},
+        {"../../etc/passwd", ".._..___________"},
+        {"..", "_."},
+        {".", "_"},
+        {"", "_"},
+        {"1.2 3\n/4", "1.2_3__4"},
+    };
+    for (const auto& [uid, part] : cases) {
+        EXPECT_EQ(tarvex::cli::uidFileNamePart(uid), part) << uid;
+    }
+}
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "dcm/dcm_api.h"
+#include "pages/report_file.h"
 #include "xmlconv/xml_converter.h"
 
 #include <sys/stat.h>
@@ -14,31 +14,6 @@ namespace tarvex::app {
 namespace {
 
 constexpr int kStoredByteOrder = 2;  // values come out as they are stored
-
-// Owns the element list DCM_ReadFile makes until the conversion is over.
-class ElemListGuard {
-public:
-    ElemListGuard() = default;
-    ~ElemListGuard() {
-        if (m_list.object != nullptr) {
-            (void)DCM_DestroyElemList(&m_list);
-        }
-    }
-    ElemListGuard(const ElemListGuard&) = delete;
-    ElemListGuard& operator=(const ElemListGuard&) = delete;
-    DCMHandle* get() { return &m_list; }
-
-private:
-    DCMHandle m_list{DCM_KIND_NONE, nullptr};
-};
-
-std::string statusText(DCMStatus status) {
-    const char* text = nullptr;
-    if (DCM_GetStatusText(status, &text) != 0 || text == nullptr) {
-        return "status " + std::to_string(status);
-    }
-    return text;
-}
 
 // The converter reports a failed save only in its messages; a folder or other non-file
 // left at the path also means nothing readable was saved.
@@ -52,20 +27,32 @@ bool savedFresh(const std::string& xmlPath, const char* messages) {
 
 }  // namespace
 
-ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& xmlPath) {
-    ElemListGuard list;
-    DCMStatus status = DCM_ReadFile(dicomPath.c_str(), list.get());
-    if (status != 0) {
-        return {false, "Read Dicom SR File error - " + statusText(status)};
+ConversionOutcome convertToXml(const std::string& dicomPath, const std::string& xmlPath,
+                               const std::function<bool()>& proceed) {
+    pages::ReportFile file(dicomPath);
+    if (!file.ok()) {
+        return {false, false, file.message(), false};
+    }
+    if (proceed && !proceed()) {
+        return {false, false, {}, true};
     }
     (void)::unlink(xmlPath.c_str());
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
-    int converted = DCMXMLConv_ListToFileSized(list.get(), xmlPath.c_str(), messages.data(),
-                                               messages.size(), kStoredByteOrder);
+    const bool incomplete = file.incomplete().has_value();
+    const int converted =
+        incomplete ? DCMXMLConv_ListToFileIncomplete(file.list(), xmlPath.c_str(),
+                                                     messages.data(), messages.size(),
+                                                     kStoredByteOrder, file.incomplete()->c_str())
+                   : DCMXMLConv_ListToFileSized(file.list(), xmlPath.c_str(), messages.data(),
+                                                messages.size(), kStoredByteOrder);
     if (converted != 0 || !savedFresh(xmlPath, messages.data())) {
-        return {false, "cannot convert elemlist to xml file - " + std::string(messages.data())};
+        return {false, false,
+                "cannot convert elemlist to xml file - " + std::string(messages.data())};
     }
-    return {true, {}};
+    if (incomplete) {
+        return {true, true, file.message(), false};
+    }
+    return {true, false, {}, false};
 }
 
 }  // namespace tarvex::app

@@ -10,6 +10,7 @@
 #include "appcore/app_session.h"
 #include "appcore/ini_profile.h"
 #include "dictdb/dcm_dict_fun.h"
+#include "platform/file_system.h"
 #include "recording.h"
 #include "testsupport/scratch_dir.h"
 
@@ -30,8 +31,18 @@ const std::string kSample = std::string(TARVEX_SOURCE_DIR) + "/data/samples/samp
 const std::string kDictionary = std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
 
 enum class Input {
-    DicomSr, NotDicom, Missing, Folder, Xml, XmlInFolderName, UpperCaseXml, Html, UpperCaseHtm,
-    HtmlNamedXml, Empty
+    DicomSr,
+    CutDicomSr,  // the sample without its last 5 bytes: the file ends early
+    NotDicom,
+    Missing,
+    Folder,
+    Xml,
+    XmlInFolderName,
+    UpperCaseXml,
+    Html,
+    UpperCaseHtm,
+    HtmlNamedXml,
+    Empty
 };
 enum class Stylesheet { Good, NoSetting, MissingFile };
 
@@ -59,12 +70,16 @@ protected:
         }
         fs::create_directory(m_dir.path() / "run");
         ::setenv("XDG_RUNTIME_DIR", (m_dir.path() / "run").c_str(), 1);
-        m_temp = (m_dir.path() / "run" / "tarvex").string() + "/";
+        // The folder the process makes for itself, made afresh under this test's runtime folder.
+        tarvex::platform::removePrivateTempFolder();
+        std::string error;
+        EXPECT_TRUE(tarvex::platform::privateTempFolder(m_temp, error)) << error;
         fs::create_directories(m_dir.path() / "in" / "in.xml.d");
         put(m_dir.path() / "style.xsl", "<xsl:stylesheet/>");
     }
     void TearDown() override {
         CIniProfile::Release(1);
+        tarvex::platform::removePrivateTempFolder();
         if (m_savedRuntime.empty()) {
             ::unsetenv("XDG_RUNTIME_DIR");
         } else {
@@ -88,6 +103,11 @@ protected:
             case Input::DicomSr:
                 fs::copy_file(kSample, in / "report.dcm");
                 return (in / "report.dcm").string();
+            case Input::CutDicomSr: {
+                const std::string whole = slurp(kSample);
+                put(in / "cut.dcm", std::string_view(whole).substr(0, whole.size() - 5));
+                return (in / "cut.dcm").string();
+            }
             case Input::NotDicom:
                 put(in / "notes.txt", std::string(400, 'x'));
                 return (in / "notes.txt").string();
@@ -118,11 +138,6 @@ protected:
         }
         return "";
     }
-    // The private temporary folder as the document would make it.
-    void makeTemp() const {
-        fs::create_directory(m_temp);
-        fs::permissions(m_temp, fs::perms::owner_all);
-    }
     std::string expand(std::string text, const std::string& in) const {
         for (auto [key, value] : {std::pair<std::string, std::string>{"{in}", in},
                                   std::pair<std::string, std::string>{"{temp}", m_temp}}) {
@@ -140,10 +155,9 @@ protected:
 
 TEST_P(DocOpenTest, Outcome) {
     const OpenCase& c = GetParam();
-    configure(c.stylesheet);
+    configure(Stylesheet::Good);
     std::string path = make(c.input);
     if (c.blockXmlOutput) {
-        makeTemp();
         fs::create_directories(fs::path(m_temp) / "report.dcm.xml" / "keep");
     }
     RecordingSink sink;
@@ -155,6 +169,8 @@ TEST_P(DocOpenTest, Outcome) {
     ASSERT_TRUE(doc.open(previous));
     sink.clear();
     view.pages.clear();
+    CIniProfile::Release(1);
+    configure(c.stylesheet);
 
     EXPECT_EQ(doc.open(path), c.ok);
 
@@ -182,8 +198,13 @@ TEST_P(DocOpenTest, Outcome) {
 const OpenCase kOpenCases[] = {
     {"DicomSrIsConvertedAndShown", Input::DicomSr, Stylesheet::Good, false, true, "",
      "{temp}report.dcm.xml"},
+    // What was read is shown (the rendered page carries the band that says it is incomplete).
+    {"FileThatEndsEarlyIsShown", Input::CutDicomSr, Stylesheet::Good, false, true, "",
+     "{temp}cut.dcm.xml"},
     {"NotDicomFails", Input::NotDicom, Stylesheet::Good, false, false,
-     "Read Dicom SR File error - No DICOM file", ""},
+     "Read Dicom SR File error - No DICOM file: value of (7878,7878) at byte 0 runs past the end "
+     "of the file (2021161080 bytes declared, 392 left)",
+     ""},
     {"MissingFileFails", Input::Missing, Stylesheet::Good, false, false,
      "Cannot open {in} - No such file or directory", ""},
     {"FolderFails", Input::Folder, Stylesheet::Good, false, false,
@@ -192,10 +213,13 @@ const OpenCase kOpenCases[] = {
     {"XmlAnywhereInThePathCountsAsXml", Input::XmlInFolderName, Stylesheet::Good, false, true, "",
      "{temp}report.dcm"},
     {"UpperCaseXmlIsReadAsDicom", Input::UpperCaseXml, Stylesheet::Good, false, false,
-     "Read Dicom SR File error - No DICOM file", ""},
-    {"EmptyStylesheetSettingSucceedsWithoutPage", Input::DicomSr, Stylesheet::NoSetting, false,
-     true, "invalidate xsl file.", ""},
-    {"MissingStylesheetSucceedsWithoutPage", Input::DicomSr, Stylesheet::MissingFile, false, true,
+     "Read Dicom SR File error - No DICOM file: the file is only 25 bytes long, too short to be a "
+     "DICOM file",
+     ""},
+    // Without its stylesheet there is no page: the open fails and the previous report stays.
+    {"EmptyStylesheetSettingFails", Input::DicomSr, Stylesheet::NoSetting, false, false,
+     "invalidate xsl file.", ""},
+    {"MissingStylesheetFails", Input::DicomSr, Stylesheet::MissingFile, false, false,
      "invalidate xsl file.", ""},
     {"FailedSaveFailsTheOpen", Input::DicomSr, Stylesheet::Good, true, false,
      "cannot convert elemlist to xml file - Failed to save DOM to file: {temp}report.dcm.xml\n",
@@ -217,7 +241,6 @@ class DocReopenTest : public DocOpenTest {};
 TEST_F(DocReopenTest, AnEarlierReportOfTheSameNameIsReplacedAndNeverShownForANewOne) {
     configure(Stylesheet::Good);
     std::string path = make(Input::DicomSr);
-    makeTemp();
     put(m_temp + "report.dcm.xml", "STALE");
     RecordingSink sink;
     RecordingView view;
@@ -237,7 +260,25 @@ TEST_F(DocReopenTest, AnEarlierReportOfTheSameNameIsReplacedAndNeverShownForANew
     EXPECT_EQ(view.pages.back(), view.pages[1]);
 }
 
-TEST_F(DocReopenTest, NewDocumentIsUntitledAndLeavesThePage) {
+TEST_F(DocReopenTest, TheReportOfAFileThatEndsEarlySaysWhereItEnds) {
+    configure(Stylesheet::Good);
+    RecordingSink sink;
+    RecordingView view;
+    CTarvexDoc doc(&view);
+    ASSERT_TRUE(doc.open(make(Input::CutDicomSr)));
+    ASSERT_EQ(view.pages.size(), 1u);
+    const std::string xml = slurp(view.pages[0]);
+    EXPECT_NE(xml.find("<?xml-stylesheet type=\"text/xsl\" href=\"SRParser.xsl\"?>\n"
+                       "<?tarvex-incomplete value of (0070,0023) at byte 4440 runs past the end "
+                       "of the file (8 bytes declared, 3 left) in (0040,A730) item 5 > "
+                       "(0040,A730) item 1 > (0040,A730) item 4 > (0040,A730) item 1?>"),
+              std::string::npos)
+        << xml.substr(0, 400);
+    EXPECT_NE(xml.find("Imaging Measurement Report"), std::string::npos);
+    EXPECT_TRUE(sink.empty());
+}
+
+TEST_F(DocReopenTest, NewDocumentIsUntitledAndLeavesTheViewToTheWindow) {
     configure(Stylesheet::Good);
     RecordingView view;
     CTarvexDoc doc(&view);
@@ -250,9 +291,11 @@ TEST_F(DocReopenTest, NewDocumentIsUntitledAndLeavesThePage) {
 
 TEST_F(DocReopenTest, ARefusedTemporaryFolderFailsTheOpen) {
     configure(Stylesheet::Good);
+    // Somebody swapped the process's folder for a symlink to a folder of theirs.
+    const std::string folder = m_temp.substr(0, m_temp.size() - 1);
+    fs::rename(folder, m_dir.path() / "run" / "moved");
     fs::create_directories(m_dir.path() / "run" / "elsewhere");
-    fs::create_directory_symlink(m_dir.path() / "run" / "elsewhere",
-                                 m_dir.path() / "run" / "tarvex");
+    fs::create_directory_symlink(m_dir.path() / "run" / "elsewhere", folder);
     RecordingSink sink;
     RecordingView view;
     CTarvexDoc doc(&view);
@@ -261,6 +304,7 @@ TEST_F(DocReopenTest, ARefusedTemporaryFolderFailsTheOpen) {
     EXPECT_EQ(sink.texts()[0].rfind("Cannot use the temporary folder - ", 0), 0u);
     EXPECT_TRUE(fs::is_empty(m_dir.path() / "run" / "elsewhere"));
     EXPECT_TRUE(view.pages.empty());
+    fs::remove(folder);
 }
 
 }  // namespace

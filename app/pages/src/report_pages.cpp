@@ -12,6 +12,7 @@
 
 #include "item_runs.h"
 #include "page_assembly.h"
+#include "pages/report_file.h"
 #include "render/memory_budget.h"
 #include "xmlconv/report_builder.h"
 
@@ -203,8 +204,8 @@ private:
                                                  {"first-item", std::to_string(job.firstItem)}}),
                     render::ResultForm::Nodes);
             } catch (const std::bad_alloc&) {
-                page =
-                    render::RenderResult{false, {}, "Out of memory while laying out the report\n"};
+                page = render::RenderResult{};
+                page.errors = "Out of memory while laying out the report\n";
             }
             job.doc.reset();
             lock.lock();
@@ -308,6 +309,7 @@ PageOutcome makePageOrThrow(DCMHandle* list, const PageRequest& request, const P
     xmlconv::BuildOptions options;
     options.indentation =
         !request.xmlPath.empty() || !render::stripsAllWhiteSpace(request.stylesheetPath);
+    options.incomplete = request.incomplete;
     xmlconv::ReportBuilder builder(list, options);
     if (!builder.ok()) {
         return conversionFailure(builder.messages());
@@ -332,23 +334,24 @@ PageOutcome makePage(DCMHandle* list, const PageRequest& request, const PieceSin
 
 PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,
                            const PieceSink& sink) {
-    DCMHandle list{DCM_KIND_NONE, nullptr};
-    const DCMStatus status = DCM_ReadFile(dicomPath.c_str(), &list);
-    if (status != 0) {
-        const char* text = nullptr;
-        if (DCM_GetStatusText(status, &text) != 0 || text == nullptr) {
-            text = "";
-        }
+    ReportFile file(dicomPath);
+    if (!file.ok()) {
         PageOutcome outcome;
         outcome.conversionFailed = true;
-        outcome.message = std::string("Read Dicom SR File error - ") + text;
+        outcome.message = file.message();
         return outcome;
     }
-    struct ListRelease {
-        DCMHandle* list;
-        ~ListRelease() { (void)DCM_DestroyElemList(list); }
-    } release{&list};
-    return makePage(&list, request, sink);
+    if (!file.incomplete()) {
+        return makePage(file.list(), request, sink);
+    }
+    PageRequest marked = request;
+    marked.incomplete = file.incomplete();
+    PageOutcome outcome = makePage(file.list(), marked, sink);
+    if (outcome.ok) {
+        outcome.incomplete = true;
+        outcome.message = file.message();
+    }
+    return outcome;
 }
 
 }  // namespace tarvex::pages

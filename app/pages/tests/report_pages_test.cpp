@@ -235,6 +235,49 @@ TEST_F(PageFixture, ReportBeyondTheMemoryBudgetFailsWithAMessage) {
     EXPECT_TRUE(make(&list_, request_).outcome.ok);
 }
 
+// A file that ends early gives, whole and in parts, the page and XML file the converter's
+// marked XML gives (the band that says so on top), and says what the reader found; a file that
+// is no DICOM fails with the reader's message.
+TEST_F(PageFixture, FileThatEndsEarlyGivesThePageOfWhatWasRead) {
+    const std::string whole = slurp(fs::path(PAGES_TEST_DATA) / "by_reference.dcm");
+    tarvex::testing::put(scratch_ / "cut.dcm", whole.substr(0, whole.size() - 5));
+    const std::string cut = scratch_.file("cut.dcm");
+    DCMReadError detail{};
+    ASSERT_EQ(DCM_ReadFile(cut.c_str(), &list_), 1118);
+    ASSERT_EQ(DCM_GetLastReadError(&detail), 0);
+    const std::string referenceXml = scratch_.file("reference.xml");
+    std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};
+    ASSERT_EQ(DCMXMLConv_ListToFileIncomplete(&list_, referenceXml.c_str(), messages.data(),
+                                              messages.size(), 2, detail.text),
+              0)
+        << messages.data();
+    const std::string expected = referencePage(referenceXml);
+    ASSERT_NE(expected.find(tarvex::render::kIncompleteBandText), std::string::npos);
+
+    for (const bool parts : {false, true}) {
+        SCOPED_TRACE(parts ? "in parts" : "whole");
+        PageRequest request = parts ? inSmallParts(request_) : request_;
+        request.xmlPath = scratch_.file(parts ? "parts.xml" : "whole.xml");
+        std::string html;
+        const PageOutcome made = tarvex::pages::makePageOfFile(
+            cut, request, [&](std::string_view piece) { html.append(piece); });
+        ASSERT_TRUE(made.ok) << made.message;
+        EXPECT_TRUE(made.incomplete);
+        EXPECT_EQ(made.inParts, parts);
+        EXPECT_EQ(made.message, std::string("Read Dicom SR File error - DICOM file incomplete: ") +
+                                    detail.text);
+        EXPECT_TRUE(html == expected) << "page differs";
+        EXPECT_TRUE(slurp(request.xmlPath) == slurp(referenceXml)) << "XML file differs";
+    }
+
+    tarvex::testing::put(scratch_ / "text.dcm", "not a DICOM file");
+    const PageOutcome refused = tarvex::pages::makePageOfFile(
+        scratch_.file("text.dcm"), request_, [](std::string_view) { ADD_FAILURE(); });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.conversionFailed);
+    EXPECT_EQ(refused.message.rfind("Read Dicom SR File error - ", 0), 0U) << refused.message;
+}
+
 // An XML file that cannot be written fails the page with the viewer's message.
 TEST_F(PageFixture, UnwritableXmlFileFailsThePage) {
     ASSERT_TRUE(read(fs::path(PAGES_TEST_DATA) / "by_reference.dcm"));

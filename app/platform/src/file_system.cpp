@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +15,6 @@
 namespace tarvex::platform {
 
 namespace {
-
-std::string errnoText(const std::string& what, int code) {
-    return what + ": " + std::strerror(code);
-}
 
 // Closes a descriptor on every path out of a function.
 class FileDescriptor {
@@ -56,29 +54,28 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Accepts folder only when it is a real directory owned by us with no access for others.
-bool checkPrivateFolder(const std::string& folder, std::string& error) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        error = errnoText("cannot inspect " + folder, errno);
-        return false;
-    }
-    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
-        error = folder + " is not a real folder";
-        return false;
-    }
-    if (info.st_uid != ::geteuid()) {
-        error = folder + " belongs to another user";
-        return false;
-    }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        error = folder + " is open to other users";
-        return false;
-    }
-    return true;
-}
-
 enum class Durability { Cache, Disk };
+
+// The process's umask, read without changing it: setting it to read it back would, for a
+// moment, let files other threads create meanwhile be open to everybody.
+mode_t currentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status != nullptr) {
+        std::array<char, 256> line{};
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
+            found = std::sscanf(line.data(), "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) {
+            return static_cast<mode_t>(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);  // kernels before 4.7 do not show it
+    ::umask(mask);
+    return mask;
+}
 
 // The mode a replacement gets: the old file's, else the usual one for new user files.
 mode_t replacementMode(const std::string& target) {
@@ -86,9 +83,7 @@ mode_t replacementMode(const std::string& target) {
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         return old.st_mode & 07777;
     }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~currentUmask();
 }
 
 // Streams bytes from a producer into a fresh file beside target, then renames it over
@@ -129,29 +124,6 @@ bool replaceFile(const std::string& target, Durability durability, std::string& 
 }
 
 }  // namespace
-
-bool privateTempFolder(std::string& folder, std::string& error) {
-    std::string candidate;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &info) == 0 &&
-        S_ISDIR(info.st_mode)) {
-        candidate = std::string(runtime) + "/tarvex";
-    } else {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string root = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-        candidate = root + "/tarvex-" + std::to_string(::geteuid());
-    }
-    if (::mkdir(candidate.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = errnoText("cannot create " + candidate, errno);
-        return false;
-    }
-    if (!checkPrivateFolder(candidate, error)) {
-        return false;
-    }
-    folder = candidate + "/";
-    return true;
-}
 
 bool copyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
     // Non-blocking, so that a named pipe given as the source is refused instead of waited on.

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "testsupport/scratch_dir.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -51,43 +53,138 @@ protected:
     std::optional<std::string> m_savedTmp;
 };
 
-TEST_F(FileSystemTest, TempFolderIsCreatedPrivateUnderTheRuntimeFolder) {
-    ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+// The folder each process makes for itself: the one TMPDIR/XDG_RUNTIME_DIR name now.
+std::string freshTempFolder() {
+    removePrivateTempFolder();
     std::string folder;
     std::string error;
-    ASSERT_TRUE(privateTempFolder(folder, error)) << error;
-    EXPECT_EQ(folder, (m_dir / "tarvex").string() + "/");
+    EXPECT_TRUE(privateTempFolder(folder, error)) << error;
+    return folder;
+}
+
+bool isPrivateFolder(const std::string& folder) {
     struct stat info {};
-    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    // A second call accepts the folder it made.
-    ASSERT_TRUE(privateTempFolder(folder, error)) << error;
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           (info.st_mode & 0777) == 0700 && info.st_uid == ::geteuid();
 }
 
-TEST_F(FileSystemTest, TempFolderFallsBackToTmpdirWithTheUserId) {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", m_dir.c_str(), 1);
-    std::string folder;
-    std::string error;
-    ASSERT_TRUE(privateTempFolder(folder, error)) << error;
-    EXPECT_EQ(folder, (m_dir / ("tarvex-" + std::to_string(::geteuid()))).string() + "/");
-}
-
-TEST_F(FileSystemTest, TempFolderRefusesASymlinkOrAnOpenFolder) {
+TEST_F(FileSystemTest, TempFolderIsMadeOncePerProcessUnderTheRuntimeFolder) {
     ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
-    fs::create_directory(m_dir / "elsewhere");
-    fs::permissions(m_dir / "elsewhere", fs::perms::owner_all);
-    fs::create_directory_symlink(m_dir / "elsewhere", m_dir / "tarvex");
-    std::string folder;
+    const std::string folder = freshTempFolder();
+    ASSERT_EQ(folder.rfind((m_dir / "tarvex-").string(), 0), 0U) << folder;
+    EXPECT_EQ(folder.size(), (m_dir / "tarvex-XXXXXX/").string().size()) << folder;
+    EXPECT_TRUE(isPrivateFolder(folder));
+
+    std::string again;
+    std::string error;
+    ASSERT_TRUE(privateTempFolder(again, error)) << error;
+    EXPECT_EQ(again, folder);
+
+    // Removing takes the files in it along; the next call makes another folder.
+    put(fs::path(folder) / "report.xml", "<a/>");
+    removePrivateTempFolder();
+    EXPECT_FALSE(fs::exists(folder));
+    const std::string next = freshTempFolder();
+    EXPECT_NE(next, folder);
+    EXPECT_TRUE(isPrivateFolder(next));
+    removePrivateTempFolder();
+}
+
+TEST_F(FileSystemTest, TempFolderFallsBackToTmpdirAndThenToTmp) {
+    ::setenv("XDG_RUNTIME_DIR", (m_dir / "no-such-folder").c_str(), 1);
+    ::setenv("TMPDIR", m_dir.c_str(), 1);
+    std::string folder = freshTempFolder();
+    EXPECT_EQ(folder.rfind((m_dir / "tarvex-").string(), 0), 0U) << folder;
+
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", "relative/folder", 1);
+    folder = freshTempFolder();
+    EXPECT_EQ(folder.rfind("/tmp/tarvex-", 0), 0U) << folder;
+    removePrivateTempFolder();
+
+    ::setenv("TMPDIR", (m_dir / "missing").c_str(), 1);
+    removePrivateTempFolder();
     std::string error;
     EXPECT_FALSE(privateTempFolder(folder, error));
-    EXPECT_NE(error.find("not a real folder"), std::string::npos) << error;
+    EXPECT_NE(error.find((m_dir / "missing").string()), std::string::npos) << error;
+}
 
-    fs::remove(m_dir / "tarvex");
-    fs::create_directory(m_dir / "tarvex");
-    fs::permissions(m_dir / "tarvex", fs::perms::all);
-    EXPECT_FALSE(privateTempFolder(folder, error));
+TEST_F(FileSystemTest, TempFolderReplacedBySymlinkOrOpenedToOthersIsRefused) {
+    ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    const std::string folder = freshTempFolder();
+    const std::string name = folder.substr(0, folder.size() - 1);
+    fs::permissions(name, fs::perms::all, fs::perm_options::replace);
+    std::string ignored;
+    std::string error;
+    EXPECT_FALSE(privateTempFolder(ignored, error));
     EXPECT_NE(error.find("open to other users"), std::string::npos) << error;
+
+    fs::rename(name, m_dir / "moved");
+    fs::create_directory(m_dir / "elsewhere");
+    fs::permissions(m_dir / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory_symlink(m_dir / "elsewhere", name);
+    EXPECT_FALSE(privateTempFolder(ignored, error));
+    EXPECT_NE(error.find("not a real folder"), std::string::npos) << error;
+    fs::remove(name);
+}
+
+TEST_F(FileSystemTest, TempFolderThatVanishedIsMadeAgain) {
+    ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    const std::string folder = freshTempFolder();
+    fs::remove_all(folder);
+    std::string again;
+    std::string error;
+    ASSERT_TRUE(privateTempFolder(again, error)) << error;
+    EXPECT_NE(again, folder);
+    EXPECT_TRUE(isPrivateFolder(again));
+    removePrivateTempFolder();
+}
+
+// The process that made the folder removes it when it exits; a forked child shares it and
+// leaves it alone.
+TEST_F(FileSystemTest, TempFolderGoesWithTheProcessThatMadeIt) {
+    ::setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    const std::string parents = freshTempFolder();
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string folder;
+        std::string error;
+        const bool shared = privateTempFolder(folder, error) && folder == parents;
+        removePrivateTempFolder();  // not the maker: nothing happens
+        std::exit(shared ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child used another folder";
+    EXPECT_TRUE(isPrivateFolder(parents)) << "the child removed its parent's folder";
+
+    // A child that made its own folder takes it along when it exits.
+    removePrivateTempFolder();
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string folder;
+        std::string error;
+        if (!privateTempFolder(folder, error)) {
+            std::_Exit(1);
+        }
+        put(fs::path(folder) / "left.xml", "<a/>");
+        (void)!::write(pipeEnds[1], folder.data(), folder.size());
+        std::exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string made(4096, '\0');
+    const ssize_t got = ::read(pipeEnds[0], made.data(), made.size());
+    ::close(pipeEnds[0]);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(got, 0);
+    made.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(made.rfind((m_dir / "tarvex-").string(), 0), 0U) << made;
+    EXPECT_FALSE(fs::exists(made)) << "the folder outlived the process that made it";
 }
 
 TEST_F(FileSystemTest, CopyReplacesTheTargetAndKeepsNoWorkingFile) {
@@ -98,6 +195,35 @@ TEST_F(FileSystemTest, CopyReplacesTheTargetAndKeepsNoWorkingFile) {
         << error;
     EXPECT_EQ(slurp(m_dir / "to"), "new bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+// A new copy or settings file gets the mode any new file of the process gets; a replaced
+// file keeps its own.
+TEST_F(FileSystemTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+    put(m_dir / "from", "bytes");
+    std::string error;
+    for (const auto& [mask, expected] : {std::pair<mode_t, mode_t>{022, 0644},
+                                         std::pair<mode_t, mode_t>{027, 0640},
+                                         std::pair<mode_t, mode_t>{077, 0600}}) {
+        const mode_t saved = ::umask(mask);
+        fs::remove(m_dir / "copy");
+        fs::remove(m_dir / "written");
+        const bool copied = copyFileReplacing((m_dir / "from").string(), (m_dir / "copy").string(),
+                                              error);
+        const bool written = writeFileReplacing((m_dir / "written").string(), "x", error);
+        ::umask(saved);
+        ASSERT_TRUE(copied && written) << error;
+        for (const char* name : {"copy", "written"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat((m_dir / name).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, expected) << name << " with umask " << mask;
+        }
+    }
+    ::chmod((m_dir / "copy").c_str(), 0604);
+    ASSERT_TRUE(copyFileReplacing((m_dir / "from").string(), (m_dir / "copy").string(), error));
+    struct stat info {};
+    ASSERT_EQ(::stat((m_dir / "copy").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604U);
 }
 
 TEST_F(FileSystemTest, CopyReplacesASymlinkAtTheTargetInsteadOfWritingThroughIt) {

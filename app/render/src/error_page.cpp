@@ -1,36 +1,12 @@
 #include <string>
 #include <string_view>
 
+#include "html_text.h"
 #include "render/xslt_render.h"
 
 namespace tarvex::render {
-namespace {
 
-void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
-}  // namespace
+using detail::appendEscaped;
 
 std::string errorPage(std::string_view title, std::string_view details) {
     std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><title>";

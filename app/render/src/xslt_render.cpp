@@ -20,6 +20,7 @@
 #include "error_capture.h"
 #include "memory_budget.h"
 #include "stylesheet_cache.h"
+#include "warning_band.h"
 #include "xml_handles.h"
 
 namespace tarvex::render {
@@ -342,6 +343,11 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
                                   : !serializeDocument(*output, *style, result.html)) {
         errors += "Cannot serialize the transform result\n";
         return result;
+    }
+    // A part of a page carries no band: the frame's page, a whole document, does.
+    result.incomplete = detail::incompleteNote(doc);
+    if (result.incomplete && form == ResultForm::Document) {
+        result.html = detail::withWarningBand(result.html, *result.incomplete);
     }
     result.ok = true;
     lease.keep();

@@ -9,6 +9,7 @@
 
 #include "dictdb/dcm_dict_fun.h"
 #include "dictdb/lookup_callback.h"
+#include "testsupport/shared_dir.h"
 #include "xmlconv/xml_converter.h"
 
 namespace tarvex::render::testing {
@@ -16,7 +17,7 @@ namespace tarvex::render::testing {
 namespace fs = std::filesystem;
 
 fs::path corpusSrFolder() {
-    return fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
+    return tarvex::testing::sharedDir() / "corpus" / "sr";
 }
 
 std::vector<std::string> corpusSrFiles() {
@@ -52,6 +53,9 @@ bool convertReport(const fs::path& dicom, const std::string& xmlPath, DCMLookupC
     EXPECT_EQ(DCM_SetLookupCallback(lookup), 0);
     DCMHandle list{DCM_KIND_NONE, nullptr};
     if (DCM_ReadFile(dicom.c_str(), &list) != 0) {
+        if (list.object != nullptr) {
+            (void)DCM_DestroyElemList(&list);  // a file that ends early: not compared
+        }
         return false;
     }
     std::array<char, DCMXMLCONV_MESSAGE_ROOM> messages{};

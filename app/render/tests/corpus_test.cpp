@@ -19,6 +19,8 @@
 #include "html_check.h"
 #include "render/xslt_render.h"
 #include "testsupport/dsrdump_oracle.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/shared_dir.h"
 
 #include <unistd.h>
 
@@ -80,17 +82,9 @@ int tableRows(const std::string& html, const std::string& tableClass) {
 class ConvertedCorpus : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (!fs::is_directory(kCorpus)) {
-            GTEST_SKIP() << "no corpus at " << kCorpus;
-        }
+        TARVEX_REQUIRE_SHARED(corpus, "corpus/sr");
         ASSERT_TRUE(tarvex::render::testing::loadBundledDictionary())
             << "bundled dictionary did not load";
-        dir_ = fs::temp_directory_path() / ("render_corpus_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     // Reads and converts the file; the XML path, or empty when the toolkit refuses the file.
@@ -99,7 +93,8 @@ protected:
         return convertReport(dicom, xml, callback) ? xml : std::string();
     }
 
-    fs::path dir_;
+    tarvex::testing::ScratchDir scratch_;
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_P(ConvertedCorpus, RendersEverythingTheOracleShows) {
@@ -182,5 +177,12 @@ INSTANTIATE_TEST_SUITE_P(SharedCorpus, ConvertedCorpus, ::testing::ValuesIn(corp
                              return tarvex::render::testing::testNameOf(param.param);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConvertedCorpus);
+
+// The cases above come from the corpus folder: with the shared folder there, an empty list of
+// cases is a failure, not a quiet pass.
+TEST(SharedCorpus, HasReportsWhenTheSharedFolderIsThere) {
+    TARVEX_REQUIRE_SHARED(corpus, "corpus/sr");
+    EXPECT_FALSE(corpusSrFiles().empty()) << corpus;
+}
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/scratch_dir.h"
+
 #include "render/xslt_render.h"
 
 namespace {
@@ -19,15 +21,10 @@ using tarvex::render::renderXmlFile;
 class ReusedStylesheet : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("render_cache_") + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         xml_ = write("a.xml",
                      "<?xml version='1.0'?>\n<DICOMXMLConverted><Modality_00080060>SR"
                      "</Modality_00080060></DICOMXMLConverted>\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string write(const std::string& name, const std::string& text) const {
         const fs::path path = dir_ / name;
@@ -43,7 +40,8 @@ protected:
 </xsl:stylesheet>)";
     }
 
-    fs::path dir_;
+    tarvex::testing::ScratchDir scratch_;  // one per test: tests run in parallel processes
+    const fs::path& dir_ = scratch_.path();
     std::string xml_;
 };
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,14 +23,6 @@ using tarvex::render::stylesheetHref;
 // A fresh folder per test holding the files it writes.
 class RenderFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               (std::string("render_tests_") + test->test_suite_name() + "_" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string write(const std::string& name, const std::string& text) const {
         const fs::path path = dir_ / name;
@@ -48,7 +42,8 @@ protected:
 <xsl:template match="/"><p>Modality <xsl:value-of select="//Modality_00080060"/></p></xsl:template>
 </xsl:stylesheet>)";
 
-    fs::path dir_;
+    tarvex::testing::ScratchDir scratch_;
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(RenderFiles, FindsTheStylesheetNamedByTheDocument) {
@@ -279,6 +274,68 @@ TEST_F(RenderFiles, ConcurrentCallsKeepTheirOwnMessages) {
     for (std::size_t t = 0; t < problems.size(); ++t) {
         EXPECT_EQ(problems[t], "") << "thread " << t;
     }
+}
+
+// A report whose file ends early carries the band after <body>, whatever the stylesheet makes.
+struct BandCase {
+    const char* name;
+    const char* output;      // what the stylesheet writes (the html output method)
+    const char* bandAfter;   // the band follows this text ("" : the page starts with it)
+};
+
+std::ostream& operator<<(std::ostream& os, const BandCase& c) {
+    return os << c.name;
+}
+
+class WarningBand : public RenderFiles, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(WarningBand, FollowsTheBodyTagOfAnyStylesheet) {
+    const BandCase& c = GetParam();
+    const std::string note = "value of (0008,0104) at byte 5012 runs past the end of the file "
+                             "(30 bytes declared, 21 <left> & \"more\")";
+    const auto xml = write("a.xml", report(R"(<?xml-stylesheet type="text/xsl" href="S.xsl"?>)"
+                                           "\n<?tarvex-incomplete " +
+                                           note + "?>"));
+    write("S.xsl", std::string(R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="html"/><xsl:template match="/">)") +
+                       c.output + "</xsl:template></xsl:stylesheet>");
+    const auto result = renderXmlFile(xml);
+    ASSERT_TRUE(result.ok) << result.errors;
+    ASSERT_EQ(result.incomplete, note);
+    const std::string band = std::string(">") + tarvex::render::kIncompleteBandText;
+    const std::size_t at = result.html.find(band);
+    ASSERT_NE(at, std::string::npos) << result.html;
+    const std::size_t opens = result.html.rfind("<div", at);
+    EXPECT_EQ(result.html.substr(0, opens).size(),
+              std::string(c.bandAfter).empty() ? 0u
+                                               : result.html.find(c.bandAfter) +
+                                                     std::string(c.bandAfter).size())
+        << result.html;
+    EXPECT_NE(result.html.find("21 &lt;left&gt; &amp; &quot;more&quot;)"), std::string::npos)
+        << "the detail is shown, escaped: " << result.html;
+    EXPECT_NE(result.html.find("SR"), std::string::npos) << "the report itself is still there";
+}
+
+const BandCase kBandCases[] = {
+    {"html_page",
+     "<html><head><title>t</title></head><body class=\"r\"><p><xsl:value-of "
+     "select=\"//Modality_00080060\"/></p></body></html>",
+     "<body class=\"r\">"},
+    {"upper_case_tags",
+     "<HTML><BODY><p><xsl:value-of select=\"//Modality_00080060\"/></p></BODY></HTML>", "<BODY>"},
+    {"no_body", "<p><xsl:value-of select=\"//Modality_00080060\"/></p>", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, WarningBand, ::testing::ValuesIn(kBandCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RenderFiles, AWholeReportHasNoBand) {
+    const auto xml = write("a.xml", report(R"(<?xml-stylesheet type="text/xsl" href="S.xsl"?>)"));
+    write("S.xsl", kModalityXsl);
+    const auto result = renderXmlFile(xml);
+    ASSERT_TRUE(result.ok) << result.errors;
+    EXPECT_EQ(result.incomplete, std::nullopt);
+    EXPECT_EQ(result.html.find(tarvex::render::kIncompleteBandText), std::string::npos);
 }
 
 TEST(ErrorPage, EscapesTitleAndListsEachLine) {

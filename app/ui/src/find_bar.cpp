@@ -59,6 +59,10 @@ void FindBar::activate() {
     m_pText->selectAll();
 }
 
+QString FindBar::text() const {
+    return m_pText->text();
+}
+
 void FindBar::findNext(bool backward) {
     const QWebEnginePage::FindFlags flags =
         backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags{};

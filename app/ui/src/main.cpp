@@ -1,5 +1,6 @@
 // tarvex: the desktop viewer. See ui/command_line.h for its arguments.
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -8,12 +9,16 @@
 #include <QTimer>
 
 #include "appcore/app_session.h"
+#include "platform/file_system.h"
 #include "platform/message_sink.h"
 #include "ui/command_line.h"
 #include "ui/main_frame.h"
 #include "ui/message_box_sink.h"
+#include "ui/quiet_messages.h"
+#include "ui/report_loader.h"
 #include "ui/report_paper.h"
 #include "ui/tarvex_view.h"
+#include "ui/termination.h"
 #include "ui/web_engine_env.h"
 
 namespace {
@@ -21,6 +26,7 @@ namespace {
 using tarvex::ui::CMainFrame;
 using tarvex::ui::CommandLine;
 using tarvex::ui::CTarvexView;
+using tarvex::ui::ReportLoader;
 
 constexpr int kPageTimeoutMs = 120'000;
 // Laying out a report of hundreds of pages takes minutes on a busy machine.
@@ -53,24 +59,29 @@ bool runUntilDone(Start start, int timeoutMs = kPageTimeoutMs) {
     return finished;
 }
 
+// Opens the file and runs the event loop until its page has loaded (true) or the open failed
+// or ran out of time (false). A failure has shown its message.
+bool openAndWait(CMainFrame& frame, const QString& path) {
+    bool loaded = false;
+    const bool inTime = runUntilDone([&](auto done, const QObject* context) {
+        QObject::connect(frame.loader(), &ReportLoader::loaded, context,
+                         [&loaded, done](const QString&, bool ok) {
+                             loaded = ok;
+                             done();
+                         });
+        QObject::connect(frame.loader(), &ReportLoader::failed, context, [done] { done(); });
+        frame.openDocument(path);
+    });
+    return inTime && loaded;
+}
+
 // --pdf and --print: open the file in a window nobody sees, wait for the page, write it out.
 int runBatch(CMainFrame& frame, const CommandLine& line) {
     CTarvexView* view = frame.view();
     frame.setAttribute(Qt::WA_DontShowOnScreen);
     frame.show();
 
-    bool loaded = false;
-    const bool inTime = runUntilDone([&](auto done, const QObject* context) {
-        QObject::connect(view, &QWebEngineView::loadFinished, context, [&loaded, done](bool ok) {
-            loaded = ok;
-            done();
-        });
-        // A failed open, or one without a page ("invalidate xsl file."), has shown its message.
-        if (!frame.openDocument(line.file) || view->navigationCount() == 0) {
-            done();
-        }
-    });
-    if (!inTime || !loaded || view->showsErrorPage()) {
+    if (!openAndWait(frame, line.file) || view->showsErrorPage()) {
         complain(QCoreApplication::translate("tarvex", "%1: the report could not be shown")
                      .arg(line.file));
         return 1;
@@ -126,11 +137,17 @@ int runBatch(CMainFrame& frame, const CommandLine& line) {
 }
 
 int runWindow(CMainFrame& frame, const CommandLine& line) {
-    // A file named on the command line that does not open ends the program after its message.
-    if (!line.file.isEmpty() && !frame.openDocument(line.file)) {
-        return 1;
-    }
     frame.show();
+    if (!line.file.isEmpty()) {
+        // A file named on the command line that does not open ends the program after its
+        // message (the frame, connected first, shows it).
+        QObject::connect(frame.loader(), &ReportLoader::failed, &frame,
+                         [] { QCoreApplication::exit(1); });
+        QObject::connect(frame.loader(), &ReportLoader::pageHandedOver, &frame, [&frame] {
+            QObject::disconnect(frame.loader(), &ReportLoader::failed, &frame, nullptr);
+        });
+        frame.openDocument(line.file);
+    }
     return QApplication::exec();
 }
 
@@ -165,6 +182,7 @@ int main(int argc, char** argv) {
             "tarvex", "no display; use --pdf OUT FILE to save a report without one"));
         return 2;
     }
+    tarvex::ui::quietKnownNoise();
     tarvex::ui::prepareWebEngineEnvironment(batch);
     tarvex::ui::registerReportScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -183,6 +201,14 @@ int main(int argc, char** argv) {
     tarvex::app::runStartupSteps({line.iniPath.toStdString()});
     const auto exitSteps = qScopeGuard([] { tarvex::app::runExitSteps(); });
 
-    CMainFrame frame;
+    CMainFrame frame(batch ? CMainFrame::Mode::Batch : CMainFrame::Mode::Window);
+    tarvex::ui::handleTerminationSignals(&frame, [&frame, batch](int signal) {
+        if (batch) {
+            // Nothing of the user's to keep: end now, taking the temporary files along.
+            tarvex::platform::removePrivateTempFolder();
+            std::_Exit(128 + signal);
+        }
+        frame.close();  // saves the layout; the last window closed ends the event loop
+    });
     return batch ? runBatch(frame, line) : runWindow(frame, line);
 }

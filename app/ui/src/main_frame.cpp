@@ -13,18 +13,26 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
+#include "edit_commands.h"
 #include "ui/about_dlg.h"
 #include "ui/fallback_icons.h"
 #include "print/page_setup_store.h"
 #include "ui/find_bar.h"
 #include "ui/paper_job.h"
 #include "ui/print_preview_dialog.h"
+#include "ui/report_loader.h"
 #include "ui/report_paper.h"
 #include "ui/setting_dlg.h"
 #include "ui/tarvex_view.h"
+#include "ui/window_memory.h"
 
 namespace tarvex::ui {
 
@@ -45,7 +53,7 @@ QString droppedFile(const QMimeData* data) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(Mode mode, QWidget* parent) : QMainWindow(parent), m_mode(mode) {
     setWindowIcon(commandIcon(IconKind::Application));
     setAcceptDrops(true);
 
@@ -62,13 +70,26 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     m_pView->installEventFilter(this);
 
     m_doc.setView(m_pView);
+    m_pLoader = new ReportLoader(m_pView, this);
     createActions();
     createMenus();
     createToolBar();
     createStatusBar();
+    m_pEdit = new EditCommands(m_pView,
+                               {action(kCmdUndo), action(kCmdCut), action(kCmdCopy),
+                                action(kCmdPaste)},
+                               this);
+    connectLoader();
     updateRecentFileMenu();
     updateTitle();
+    updateDocumentActions();
     resize(900, 700);
+    if (m_mode == Mode::Window) {
+        restoreWindowLayout(*this);
+        // The View menu's ticks follow the bars as they were restored.
+        action(kCmdToggleToolBar)->setChecked(!m_pToolBar->isHidden());
+        action(kCmdToggleStatusBar)->setChecked(!statusBar()->isHidden());
+    }
 
     m_pPaper = new ReportPaper(m_pView, this);
     connect(m_pPaper, &ReportPaper::jobStarted, this, &CMainFrame::onPaperJobStarted);
@@ -97,43 +118,33 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
 CMainFrame::~CMainFrame() = default;
 
-bool CMainFrame::openDocument(const QString& path) {
-    if (!m_doc.open(path.toStdString())) {
-        return false;
-    }
-    m_recentFiles.add(path);
-    updateRecentFileMenu();
-    updateTitle();
-    return true;
-}
-
-void CMainFrame::newDocument() {
-    m_doc.newDocument();
-    updateTitle();
-}
-
 void CMainFrame::updateTitle() {
     setWindowTitle(tr("%1 - Tarvex").arg(QString::fromStdString(m_doc.title())));
 }
 
 void CMainFrame::openRecentFile(int index) {
+    m_recentFiles.reload();
+    updateRecentFileMenu();
     const QString path = m_recentFiles.files().value(index);
     if (path.isEmpty()) {
         return;
     }
+    openDocument(path);
     // An entry that no longer opens leaves the list, as the framework does.
-    if (!openDocument(path)) {
-        m_recentFiles.remove(path);
-        updateRecentFileMenu();
-    }
+    m_strRecentOpening = path;
 }
 
 void CMainFrame::onFileOpen() {
+    QString folder = lastFolder(Chooser::Open);
+    if (folder.isEmpty() && !m_doc.pathName().empty()) {
+        folder = QFileInfo(QString::fromStdString(m_doc.pathName())).absolutePath();
+    }
     const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open"), QString(),
+        this, tr("Open"), folder,
         tr("All Files (*);;DICOM files (*.dcm *.DCM *.dicom *.dic);;XML reports (*.xml);;"
            "HTML reports (*.html *.htm)"));
     if (!path.isEmpty()) {
+        rememberFolder(Chooser::Open, path);
         openDocument(path);
     }
 }
@@ -147,6 +158,9 @@ void CMainFrame::onPaperJobStarted(PaperJob* job) {
 }
 
 void CMainFrame::onFilePrint() {
+    if (!m_pView->showsReport()) {
+        return;
+    }
     if (m_pPaper->jobRunning()) {
         statusBar()->showMessage(tr("A print job is still running."), 5000);
         return;
@@ -191,16 +205,21 @@ void CMainFrame::onPrintSetup() {
 }
 
 void CMainFrame::onExportPdf() {
+    if (!m_pView->showsReport()) {
+        return;
+    }
     if (m_pPaper->jobRunning()) {
         statusBar()->showMessage(tr("A print job is still running."), 5000);
         return;
     }
     const QString proposed = QFileInfo(QString::fromStdString(m_doc.pathName())).completeBaseName();
+    const QString name = proposed.isEmpty() ? QString() : proposed + QStringLiteral(".pdf");
+    const QString folder = lastFolder(Chooser::Export);
     const QString path = QFileDialog::getSaveFileName(
-        this, tr("Export as PDF"),
-        proposed.isEmpty() ? QString() : proposed + QStringLiteral(".pdf"),
+        this, tr("Export as PDF"), folder.isEmpty() ? name : QDir(folder).filePath(name),
         tr("PDF files (*.pdf)"));
     if (!path.isEmpty()) {
+        rememberFolder(Chooser::Export, path);
         static_cast<void>(m_pPaper->exportPdf(path));
     }
 }
@@ -210,11 +229,33 @@ void CMainFrame::onSetting() {
     CSettingDlg dialog(this);
     dialog.setDictionaryPath(QString::fromStdString(current.dictionaryPath));
     dialog.setStylesheetPath(QString::fromStdString(current.stylesheetPath));
+    const std::vector<std::string> folders = app::readImageFolders();
+    QStringList shown;
+    for (const std::string& folder : folders) {
+        shown.append(QString::fromStdString(folder));
+    }
+    dialog.setImageFolders(shown);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    // The worker reads the settings and the dictionary: let it finish its step first.
+    const QString reopen = m_pLoader->isBusy() ? m_pLoader->pendingPath()
+                                               : QString::fromStdString(m_doc.pathName());
+    m_pLoader->cancel();
+    m_pLoader->waitUntilIdle();
     app::applySettings(
         {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
+    std::vector<std::string> chosen;
+    for (const QString& folder : dialog.imageFolders()) {
+        chosen.push_back(folder.toStdString());
+    }
+    if (chosen != folders) {
+        (void)app::writeImageFolders(chosen);
+    }
+    // The report on screen is shown again with the new dictionary, stylesheet and folders.
+    if (!reopen.isEmpty()) {
+        openDocument(reopen);
+    }
 }
 
 void CMainFrame::onAbout() {
@@ -229,6 +270,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         statusBar()->showMessage(tr("Closing after the print job..."));
         event->ignore();
         return;
+    }
+    m_pLoader->cancel();
+    if (m_mode == Mode::Window) {
+        saveWindowLayout(*this);
     }
     QMainWindow::closeEvent(event);
 }

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QWebEnginePage>
 
@@ -19,8 +19,6 @@
 namespace tarvex::ui {
 
 namespace {
-
-constexpr int kLockPollMs = 1000;
 
 // What a command shows: its menu text, its status-bar prompt and its tooltip.
 struct CommandText {
@@ -61,6 +59,11 @@ void CMainFrame::createActions() {
     a->setIcon(commandIcon(IconKind::Open));
     connect(a, &QAction::triggered, this, &CMainFrame::onFileOpen);
 
+    a = makeAction(this, kCmdClose,
+                   {tr("&Close"), tr("Close the active document"), tr("Close")});
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(a, &QAction::triggered, this, &CMainFrame::closeDocument);
+
     // The document never writes the file it shows: Save is accepted and does nothing.
     a = makeAction(this, kCmdSave, {tr("&Save"), tr("Save the active document"), tr("Save")});
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -83,26 +86,48 @@ void CMainFrame::createActions() {
     a = makeAction(this, kCmdExportPdf,
                    {tr("&Export as PDF..."), tr("Save the active document as a PDF file"),
                     tr("Export as PDF")});
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     connect(a, &QAction::triggered, this, &CMainFrame::onExportPdf);
 
     a = makeAction(
         this, kCmdExit,
         {tr("E&xit"), tr("Quit the application; prompts to save documents"), tr("Exit")});
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(a, &QAction::triggered, this, &QWidget::close);
 
+    // Undo, Cut, Copy and Paste act where the keyboard is (EditCommands enables them).
+    a = makeAction(this, kCmdUndo, {tr("&Undo"), tr("Undo the last action"), tr("Undo")});
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    a = makeAction(this, kCmdCut,
+                   {tr("Cu&t"), tr("Cut the selection and put it on the Clipboard"), tr("Cut")});
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     a = makeAction(this, kCmdCopy,
                    {tr("&Copy"), tr("Copy the selection and put it on the Clipboard"), tr("Copy")});
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     a->setIcon(commandIcon(IconKind::Copy));
-    connect(a, &QAction::triggered, this,
-            [this] { m_pView->triggerPageAction(QWebEnginePage::Copy); });
+    a = makeAction(this, kCmdPaste,
+                   {tr("&Paste"), tr("Insert Clipboard contents"), tr("Paste")});
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
-    a = makeAction(this, kCmdSetting, {tr("Setting"), QString(), QString()});
+    a = makeAction(this, kCmdSetting,
+                   {tr("&Setting..."), tr("Choose the tag dictionary and the report stylesheet"),
+                    tr("Setting")});
     connect(a, &QAction::triggered, this, &CMainFrame::onSetting);
 
     a = makeAction(this, kCmdFind, {tr("&Find..."), tr("Find text in the report"), tr("Find")});
     a->setShortcut(QKeySequence::Find);
     connect(a, &QAction::triggered, this, [this] { m_pFindBar->activate(); });
+
+    a = makeAction(this, kCmdFindNext,
+                   {tr("Find &Next"), tr("Find the next match in the report"), tr("Find Next")});
+    a->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(a, &QAction::triggered, this, [this] { findAgain(false); });
+
+    a = makeAction(this, kCmdFindPrevious,
+                   {tr("Find Pre&vious"), tr("Find the previous match in the report"),
+                    tr("Find Previous")});
+    a->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(a, &QAction::triggered, this, [this] { findAgain(true); });
 
     a = makeAction(this, kCmdToggleToolBar,
                    {tr("&Toolbar"), tr("Show or hide the toolbar"), tr("Toggle ToolBar")});
@@ -118,17 +143,26 @@ void CMainFrame::createActions() {
 
     a = makeAction(this, kCmdZoomIn, {tr("Zoom &In"), tr("Show the report larger"), tr("Zoom In")});
     a->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    connect(a, &QAction::triggered, this, [this] { m_pView->zoomBy(1.25); });
+    connect(a, &QAction::triggered, this, [this] {
+        m_pView->zoomBy(1.25);
+        updateZoomIndicator();
+    });
 
     a = makeAction(this, kCmdZoomOut,
                    {tr("Zoom &Out"), tr("Show the report smaller"), tr("Zoom Out")});
     a->setShortcut(QKeySequence::ZoomOut);
-    connect(a, &QAction::triggered, this, [this] { m_pView->zoomBy(1.0 / 1.25); });
+    connect(a, &QAction::triggered, this, [this] {
+        m_pView->zoomBy(1.0 / 1.25);
+        updateZoomIndicator();
+    });
 
     a = makeAction(this, kCmdZoomReset,
                    {tr("&Actual Size"), tr("Show the report at its size"), tr("Actual Size")});
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    connect(a, &QAction::triggered, this, [this] { m_pView->setZoomFactor(1.0); });
+    connect(a, &QAction::triggered, this, [this] {
+        m_pView->setZoomFactor(1.0);
+        updateZoomIndicator();
+    });
 
     a = makeAction(this, kCmdAbout,
                    {tr("&About Tarvex..."),
@@ -148,7 +182,9 @@ void CMainFrame::createActions() {
 
 void CMainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(action(kCmdNew));
     file->addAction(action(kCmdOpen));
+    file->addAction(action(kCmdClose));
     file->addSeparator();
     file->addAction(action(kCmdPrint));
     file->addAction(action(kCmdPrintPreview));
@@ -159,10 +195,23 @@ void CMainFrame::createMenus() {
     file->addActions(m_recentActions);
     file->addSeparator();
     file->addAction(action(kCmdExit));
+    // Another window may have changed the list since this one last looked.
+    connect(file, &QMenu::aboutToShow, this, [this] {
+        m_recentFiles.reload();
+        updateRecentFileMenu();
+    });
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(action(kCmdUndo));
+    edit->addSeparator();
+    edit->addAction(action(kCmdCut));
     edit->addAction(action(kCmdCopy));
+    edit->addAction(action(kCmdPaste));
+    edit->addSeparator();
     edit->addAction(action(kCmdFind));
+    edit->addAction(action(kCmdFindNext));
+    edit->addAction(action(kCmdFindPrevious));
+    edit->addSeparator();
     edit->addAction(action(kCmdSetting));
 
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
@@ -175,6 +224,14 @@ void CMainFrame::createMenus() {
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(action(kCmdAbout));
+}
+
+void CMainFrame::findAgain(bool backward) {
+    if (!m_pFindBar->isVisible() || m_pFindBar->text().isEmpty()) {
+        m_pFindBar->activate();
+        return;
+    }
+    m_pFindBar->findNext(backward);
 }
 
 void CMainFrame::createToolBar() {
@@ -200,16 +257,29 @@ void CMainFrame::createToolBar() {
 
 void CMainFrame::createStatusBar() {
     QStatusBar* bar = statusBar();
-    auto indicator = [this, bar](const QString& text) {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 8);
-        bar->addPermanentWidget(label);
-        return label;
-    };
-    m_pCapIndicator = indicator(tr("CAP"));
-    m_pNumIndicator = indicator(tr("NUM"));
-    m_pScrlIndicator = indicator(tr("SCRL"));
+    m_pProgress = new QProgressBar(this);
+    m_pProgress->setObjectName(QStringLiteral("openProgress"));
+    m_pProgress->setRange(0, 100);
+    m_pProgress->setMaximumWidth(160);
+    m_pProgress->setTextVisible(false);
+    m_pProgress->hide();
+    bar->addPermanentWidget(m_pProgress);
+
+    m_pPathLabel = new QLabel(this);
+    m_pPathLabel->setObjectName(QStringLiteral("pathIndicator"));
+    m_pPathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pPathLabel->setMaximumWidth(420);
+    bar->addPermanentWidget(m_pPathLabel);
+
+    m_pZoomLabel = new QLabel(this);
+    m_pZoomLabel->setObjectName(QStringLiteral("zoomIndicator"));
+    m_pZoomLabel->setAlignment(Qt::AlignCenter);
+    m_pZoomLabel->setMinimumWidth(m_pZoomLabel->fontMetrics().horizontalAdvance(
+                                      QStringLiteral("500%")) + 8);
+    bar->addPermanentWidget(m_pZoomLabel);
+    updateZoomIndicator();
+
+    new LockIndicators(bar);
 
     // The message pane shows "Ready" whenever no prompt is up.
     connect(bar, &QStatusBar::messageChanged, this, [bar](const QString& message) {
@@ -218,18 +288,10 @@ void CMainFrame::createStatusBar() {
         }
     });
     bar->showMessage(tr("Ready"));
-
-    auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, &CMainFrame::updateLockIndicators);
-    poll->start(kLockPollMs);
-    updateLockIndicators();
 }
 
-void CMainFrame::updateLockIndicators() {
-    // Like the classic indicators: the text is there, grayed while the lock is off.
-    m_pCapIndicator->setEnabled(lockKeyOn(LockKey::Caps));
-    m_pNumIndicator->setEnabled(lockKeyOn(LockKey::Num));
-    m_pScrlIndicator->setEnabled(lockKeyOn(LockKey::Scroll));
+void CMainFrame::updateZoomIndicator() {
+    m_pZoomLabel->setText(tr("%1%").arg(qRound(m_pView->zoomFactor() * 100)));
 }
 
 void CMainFrame::updateRecentFileMenu() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 namespace tarvex::ui {
 
@@ -24,10 +25,19 @@ QMessageBox::Icon boxIcon(platform::MessageIcon icon) {
 }  // namespace
 
 void MessageBoxSink::show(std::string_view text, platform::MessageIcon icon) {
-    QMessageBox box(boxIcon(icon), QApplication::applicationName(),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const auto showBox = [&shown, icon] {
+        QMessageBox box(boxIcon(icon), QApplication::applicationName(), shown, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+    };
+    // Boxes live on the UI thread; a message from another thread waits there for its OK.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        showBox();
+    } else {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), showBox,
+                                  Qt::BlockingQueuedConnection);
+    }
 }
 
 }  // namespace tarvex::ui

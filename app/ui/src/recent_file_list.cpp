@@ -1,14 +1,13 @@
 #include "ui/recent_file_list.h"
 
 #include <QFileInfo>
-#include <QSettings>
+
+#include "viewer_settings.h"
 
 namespace tarvex::ui {
 
 namespace {
 
-constexpr char kOrganisation[] = "Local AppWizard-Generated Applications";
-constexpr char kApplication[] = "Tarvex";
 constexpr char kGroup[] = "Recent File List";
 
 QString keyOf(int index) {
@@ -18,8 +17,13 @@ QString keyOf(int index) {
 }  // namespace
 
 RecentFileList::RecentFileList() {
-    QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    reload();
+}
+
+void RecentFileList::reload() {
+    QSettings settings = viewerSettings();
     settings.beginGroup(QString::fromLatin1(kGroup));
+    m_files.clear();
     for (int i = 0; i < kSize; ++i) {
         const QString path = settings.value(keyOf(i)).toString();
         if (!path.isEmpty() && !m_files.contains(path)) {
@@ -29,6 +33,7 @@ RecentFileList::RecentFileList() {
 }
 
 void RecentFileList::add(const QString& path) {
+    reload();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     m_files.removeAll(absolute);
     m_files.prepend(absolute);
@@ -39,13 +44,14 @@ void RecentFileList::add(const QString& path) {
 }
 
 void RecentFileList::remove(const QString& path) {
+    reload();
     if (m_files.removeAll(path) > 0) {
         store();
     }
 }
 
 void RecentFileList::store() const {
-    QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    QSettings settings = viewerSettings();
     settings.beginGroup(QString::fromLatin1(kGroup));
     for (int i = 0; i < kSize; ++i) {
         if (i < m_files.size()) {

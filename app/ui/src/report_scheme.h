@@ -26,6 +26,8 @@ public:
     // Makes html answer for the file at path; files below any of roots are served as they are.
     // Returns the URL to load (a fresh one on every call, so a reload is never skipped).
     QUrl publish(const QString& path, const QByteArray& html, const QStringList& roots);
+    // Stops serving every page and its folders.
+    void clear() { m_pages.clear(); }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 

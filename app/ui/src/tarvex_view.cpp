@@ -1,16 +1,12 @@
 #include "ui/tarvex_view.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include "render/xslt_render.h"
 #include "report_scheme.h"
 
 namespace tarvex::ui {
@@ -32,37 +28,39 @@ CTarvexView::CTarvexView(QWidget* parent) : QWebEngineView(parent) {
 }
 
 void CTarvexView::navigate(const std::string& path) {
-    showFile(QString::fromStdString(path));
+    static_cast<void>(showPage(app::buildPage(path)));
 }
 
 void CTarvexView::showFile(const QString& path) {
-    ++m_navigations;
-    m_errorPage = false;
-    const std::string localPath = path.toStdString();
-    const std::optional<std::string> href = render::stylesheetHref(localPath);
-    if (!href) {
-        load(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-        return;
-    }
-
-    const render::RenderResult result = render::renderXmlFile(localPath);
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!result.ok) {
-        m_errorPage = true;
-        const std::string title =
-            tr("The report %1 could not be shown").arg(QFileInfo(path).fileName()).toStdString();
-        showHtml(path, toBytes(render::errorPage(title, result.errors)), {});
-        return;
-    }
-    // The page may load what sits beside the XML file and beside its stylesheet (its CSS).
-    const QString stylesheetFolder =
-        QFileInfo(QDir(folder).filePath(QString::fromStdString(*href))).absolutePath();
-    showHtml(path, toBytes(result.html), {folder, stylesheetFolder});
+    navigate(path.toStdString());
 }
 
-void CTarvexView::showHtml(const QString& path, const QByteArray& html, const QStringList& roots) {
-    ReportSchemeHandler* handler = ReportSchemeHandler::forProfile(page()->profile());
-    load(handler->publish(path, html, roots));
+QUrl CTarvexView::showPage(const app::ReportPage& page) {
+    ++m_navigations;
+    m_errorPage = page.errorPage;
+    m_showsReport = !page.errorPage;
+    const QString path = QString::fromStdString(page.sourcePath);
+    ReportSchemeHandler* handler = ReportSchemeHandler::forProfile(this->page()->profile());
+    QUrl url;
+    if (page.transformed) {
+        QStringList roots;
+        for (const std::string& folder : page.servedFolders) {
+            roots.append(QString::fromStdString(folder));
+        }
+        url = handler->publish(path, toBytes(page.html), roots);
+    } else {
+        handler->clear();
+        url = QUrl::fromLocalFile(path);
+    }
+    load(url);
+    return url;
+}
+
+void CTarvexView::clearPage() {
+    m_errorPage = false;
+    m_showsReport = false;
+    ReportSchemeHandler::forProfile(page()->profile())->clear();
+    setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 void CTarvexView::zoomBy(double factor) {

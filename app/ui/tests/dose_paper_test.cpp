@@ -15,6 +15,7 @@
 
 #include "testsupport/dsrdump_oracle.h"
 #include "testsupport/pdf_text.h"
+#include "testsupport/shared_dir.h"
 #include "ui/main_frame.h"
 #include "ui/report_paper.h"
 #include "ui/tarvex_view.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace oracle = ::tarvex::testing;
 
 constexpr int kPaperWaitMs = 170'000;
-const fs::path kCorpus = fs::path(TARVEX_SHARED_DIR) / "corpus";
+const fs::path kCorpus = tarvex::testing::sharedDir() / "corpus";
 
 // The dose reports the corpus manifest lists (radiation dose SR classes).
 std::vector<std::string> doseReports() {
@@ -56,9 +57,7 @@ std::vector<std::string> doseReports() {
 class DosePaper : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (!fs::is_directory(kCorpus)) {
-            GTEST_SKIP() << "no shared corpus at " << kCorpus;
-        }
+        TARVEX_REQUIRE_SHARED(corpus, "corpus");
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
             GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
         }
@@ -75,9 +74,8 @@ TEST_P(DosePaper, PdfHoldsEveryValueInReadableTypeWithHeaderAndPageNumbers) {
 
     CMainFrame frame;
     frame.show();
-    ASSERT_TRUE(testing::loadAndWait(frame.view(), [&] {
-        ASSERT_TRUE(frame.openDocument(QString::fromStdString(dicom.string())));
-    }));
+    ASSERT_EQ(testing::openAndWait(frame, QString::fromStdString(dicom.string())),
+              testing::Opened::Loaded);
     const QString patientId = testing::runScript(
         frame.view(), QStringLiteral("document.querySelector('meta[name=\"tarvex-patient-id\"]')"
                                      ".getAttribute('content')"));

@@ -34,8 +34,7 @@ protected:
         }
         frame.show();
         const QString sample = testing::sourcePath(QStringLiteral("data/samples/sample-sr.dcm"));
-        ASSERT_TRUE(
-            testing::loadAndWait(frame.view(), [&] { ASSERT_TRUE(frame.openDocument(sample)); }));
+        ASSERT_EQ(testing::openAndWait(frame, sample), testing::Opened::Loaded);
     }
 
     // Waits for the job that is running to go (it is deleted once the browser is done).

@@ -1,5 +1,7 @@
 // Find and copy on a shown report.
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -10,8 +12,11 @@
 
 #include "ui/find_bar.h"
 #include "ui/main_frame.h"
+#include "ui/report_paper.h"
 #include "ui/tarvex_view.h"
 #include "ui_test_env.h"
+
+#include <sys/stat.h>
 
 namespace tarvex::ui {
 namespace {
@@ -26,11 +31,27 @@ protected:
         }
         frame.show();
         const QString sample = testing::sourcePath(QStringLiteral("data/samples/sample-sr.dcm"));
-        ASSERT_TRUE(
-            testing::loadAndWait(frame.view(), [&] { ASSERT_TRUE(frame.openDocument(sample)); }));
+        ASSERT_EQ(testing::openAndWait(frame, sample), testing::Opened::Loaded);
     }
     CMainFrame frame;
 };
+
+// The exported file gets the mode the user's umask gives new files (the engine would make it
+// for its owner alone).
+TEST_F(ShownReportTest, ExportedPdfFollowsTheUmask) {
+    const QString exported = testing::scratchDir() + QStringLiteral("/exported-mode.pdf");
+    QFile::remove(exported);
+    QSignalSpy saved(frame.paper(), &ReportPaper::pdfSaved);
+    const mode_t savedMask = ::umask(022);
+    const bool started = frame.paper()->exportPdf(exported);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(saved.wait(120'000));
+    ::umask(savedMask);
+    ASSERT_TRUE(saved.first().at(1).toBool()) << saved.first().at(2).toString().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(exported).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644U);
+}
 
 TEST_F(ShownReportTest, FindCountsMatchesAndCopyTakesTheSelectedText) {
     QAction* find = frame.action(kCmdFind);
@@ -45,9 +66,16 @@ TEST_F(ShownReportTest, FindCountsMatchesAndCopyTakesTheSelectedText) {
     ASSERT_TRUE(searched.wait(kWaitMs));
     EXPECT_GE(searched.last().first().toInt(), 1);
 
-    // Edit > Copy puts the selected report text on the clipboard.
+    // Edit > Copy puts the selected report text on the clipboard; it is enabled only once
+    // something is selected.
+    frame.findBar()->close();
     QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(frame.action(kCmdCopy)->isEnabled());
     frame.view()->triggerPageAction(QWebEnginePage::SelectAll);
+    for (int i = 0; i < 100 && !frame.action(kCmdCopy)->isEnabled(); ++i) {
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(frame.action(kCmdCopy)->isEnabled());
     frame.action(kCmdCopy)->trigger();
     for (int i = 0; i < 100 && QGuiApplication::clipboard()->text().isEmpty(); ++i) {
         QTest::qWait(50);

@@ -44,6 +44,23 @@ TEST(RecentFileListTest, KeepsFourNewestFirstWithoutDuplicatesAcrossInstances) {
     EXPECT_EQ(RecentFileList().files().size(), 3);
 }
 
+// Two windows at once: each change starts from what the other one stored.
+TEST(RecentFileListTest, AChangeKeepsWhatAnotherWindowStoredMeanwhile) {
+    clearStoredList();
+    RecentFileList first;
+    RecentFileList second;
+    first.add(QStringLiteral("/r/first.dcm"));
+    second.add(QStringLiteral("/r/second.dcm"));
+    const QStringList both{QStringLiteral("/r/second.dcm"), QStringLiteral("/r/first.dcm")};
+    EXPECT_EQ(second.files(), both);
+    EXPECT_EQ(RecentFileList().files(), both);
+
+    first.remove(QStringLiteral("/r/nothing.dcm"));
+    EXPECT_EQ(first.files(), both) << "a removal that changes nothing still sees the newer list";
+    first.remove(QStringLiteral("/r/second.dcm"));
+    EXPECT_EQ(RecentFileList().files(), QStringList{QStringLiteral("/r/first.dcm")});
+}
+
 TEST(RecentFileListTest, StoresRelativePathsAsAbsolute) {
     clearStoredList();
     RecentFileList list;

@@ -1,5 +1,7 @@
 #include <array>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -7,15 +9,21 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "appcore/app_session.h"
+#include "appcore/image_folders.h"
 #include "dcm/dcm_api.h"
 #include "ui/main_frame.h"
+#include "ui/report_loader.h"
 #include "ui/setting_dlg.h"
+#include "ui/tarvex_view.h"
 #include "ui_test_env.h"
 
 namespace tarvex::ui {
@@ -62,26 +70,51 @@ QLineEdit* edit(CSettingDlg& dialog, const char* name) {
 
 class SettingTest : public ::testing::Test {
 protected:
-    void SetUp() override { original = app::readSettings(); }
+    void SetUp() override {
+        original = app::readSettings();
+        originalFolders = app::readImageFolders();
+    }
     void TearDown() override {
         app::applySettings(original);
+        static_cast<void>(app::writeImageFolders(originalFolders));
         static_cast<void>(testing::takeMessages());
     }
     app::ReportSettings original;
+    std::vector<std::string> originalFolders;
 };
 
-TEST_F(SettingTest, OkStoresTheTypedPathsAndReloadsTheDictionary) {
-    const QString dictionary = testing::scratchDir() + QStringLiteral("/typed-dictionary.txt");
-    QFile file(dictionary);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "[RegUID]\n[RegDcmElem]\n\"0010\",\"0010\",\"Typed Dictionary "
-        "Name\",\"PN\",\"1\",\"\",0\n");
-    file.close();
-    const QString stylesheet = testing::scratchDir() + QStringLiteral("/typed.xsl");
+constexpr char kSmallStylesheet[] =
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+    "<xsl:output method=\"html\"/>"
+    "<xsl:template match=\"/\"><html><body><p>Typed stylesheet shows "
+    "<xsl:value-of select=\"count(//*)\"/> elements</p></body></html></xsl:template>"
+    "</xsl:stylesheet>";
+
+QString writeScratch(const QString& name, const QByteArray& content) {
+    const QString path = testing::scratchDir() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(content);
+    }
+    return path;
+}
+
+TEST_F(SettingTest, OkStoresTheTypedPathsReloadsTheDictionaryAndShowsTheReportAgain) {
+    if (!testing::stylesheetPresent()) {
+        GTEST_SKIP() << "data/SRParser.xsl is not in the tree yet";
+    }
+    const QString dictionary = writeScratch(
+        QStringLiteral("typed-dictionary.txt"),
+        "[RegUID]\n[RegDcmElem]\n\"0010\",\"0010\",\"Typed Dictionary Name\",\"PN\",\"1\",\"\",0\n");
+    const QString stylesheet = writeScratch(QStringLiteral("typed.xsl"), kSmallStylesheet);
     ASSERT_EQ(patientNameTagName().find("Typed"), std::string::npos);
 
     CMainFrame frame;
+    frame.show();
+    ASSERT_EQ(testing::openAndWait(
+                  frame, testing::sourcePath(QStringLiteral("data/samples/sample-sr.dcm"))),
+              testing::Opened::Loaded);
+    QSignalSpy loaded(frame.loader(), &ReportLoader::loaded);
     ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
         // The dialog opens with what the INI holds.
         EXPECT_EQ(edit(dialog, "dictionaryEdit")->text(),
@@ -99,7 +132,73 @@ TEST_F(SettingTest, OkStoresTheTypedPathsAndReloadsTheDictionary) {
     EXPECT_TRUE(ini.contains("typed.xsl")) << ini.toStdString();
     // The toolkit now names the tag from the reloaded dictionary.
     EXPECT_NE(patientNameTagName().find("Typed"), std::string::npos) << patientNameTagName();
+    // The report on screen was made again, through the new stylesheet.
+    ASSERT_TRUE(loaded.wait(30'000));
+    EXPECT_TRUE(testing::pageText(frame.view()).contains(QStringLiteral("Typed stylesheet shows")));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("sample-sr.dcm - Tarvex"));
 }
+
+struct RefusedCase {
+    const char* name;
+    const char* box;      // the edit box at fault
+    const char* file;     // scratch file name
+    const char* content;  // nullptr: the file is missing
+    const char* problem;  // what the message says
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingRefusalTest : public SettingTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A path that does not load is refused at Ok: the message names it, the dialog stays open on
+// the box at fault, and nothing is written or reloaded.
+TEST_P(SettingRefusalTest, BadPathKeepsTheDialogOpenAndStoresNothing) {
+    const RefusedCase& c = GetParam();
+    QString path = testing::scratchDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
+    QFile::remove(path);
+    if (c.content != nullptr) {
+        path = writeScratch(QString::fromLatin1(c.file), c.content);
+    }
+    const QByteArray iniBefore = readAll(testing::iniPath());
+    const std::string nameBefore = patientNameTagName();
+    static_cast<void>(testing::takeMessages());
+
+    CMainFrame frame;
+    bool stayedOpen = false;
+    bool focusOnTheBox = false;
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        dialog.show();
+        edit(dialog, c.box)->setText(path);
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        stayedOpen = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+        focusOnTheBox = edit(dialog, c.box)->hasFocus() || dialog.focusWidget() == edit(dialog, c.box);
+        dialog.reject();
+    }));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(focusOnTheBox);
+    const std::vector<std::string> messages = testing::takeMessages();
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_NE(messages[0].find(path.toStdString()), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.problem), std::string::npos) << messages[0];
+    EXPECT_EQ(readAll(testing::iniPath()), iniBefore);
+    EXPECT_EQ(patientNameTagName(), nameBefore);
+}
+
+const RefusedCase kRefused[] = {
+    {"MissingDictionary", "dictionaryEdit", "missing.txt", nullptr, "No such file or directory"},
+    {"AccessFileThatIsNoDatabase", "dictionaryEdit", "fake.mdb", "plain text",
+     "Connect to Database error."},
+    {"MissingStylesheet", "stylesheetEdit", "missing.xsl", nullptr, "No such file or directory"},
+    {"StylesheetThatDoesNotCompile", "stylesheetEdit", "broken.xsl", "<xsl:stylesheet unclosed",
+     "is not a working XSL stylesheet"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, SettingRefusalTest, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<RefusedCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(SettingTest, CancelWritesNothingAndKeepsTheDictionary) {
     const std::string nameBefore = patientNameTagName();
@@ -114,37 +213,111 @@ TEST_F(SettingTest, CancelWritesNothingAndKeepsTheDictionary) {
     EXPECT_EQ(patientNameTagName(), nameBefore);
 }
 
-TEST_F(SettingTest, BrowseButtonPutsTheChosenFileIntoItsBoxAndKeepsTheCurrentFolder) {
+// "..." offers the stylesheet files first and puts the chosen one into its box; the process's
+// current folder stays; Enter right after is Ok (the "..." button is never the default one).
+TEST_F(SettingTest, BrowseFillsTheBoxAndEnterThenMeansOk) {
     const QString chosen = testing::scratchDir() + QStringLiteral("/browsed/chosen.xsl");
     QDir().mkpath(QFileInfo(chosen).absolutePath());
     QFile file(chosen);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kSmallStylesheet);
     file.close();
     const QString folderBefore = QDir::currentPath();
 
     CMainFrame frame;
     QString title;
+    QStringList filters;
     QString stylesheetShown;
     QString dictionaryShown;
+    bool acceptedByEnter = false;
     ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        dialog.show();
         QTimer::singleShot(0, &dialog, [&] {
             auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (picker == nullptr) {
                 return;
             }
             title = picker->windowTitle();
+            filters = picker->nameFilters();
             picker->setDirectory(QFileInfo(chosen).absolutePath());
             picker->selectFile(chosen);
             QMetaObject::invokeMethod(picker, "accept", Qt::DirectConnection);
         });
-        dialog.findChild<QPushButton*>(QStringLiteral("stylesheetBrowse"))->click();
+        auto* browse = dialog.findChild<QPushButton*>(QStringLiteral("stylesheetBrowse"));
+        browse->setFocus();
+        browse->click();
         stylesheetShown = edit(dialog, "stylesheetEdit")->text();
         dictionaryShown = edit(dialog, "dictionaryEdit")->text();
-        dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        QTest::keyClick(browse, Qt::Key_Return);
+        acceptedByEnter = dialog.result() == QDialog::Accepted;
+        if (!acceptedByEnter) {
+            dialog.reject();
+        }
     }));
     EXPECT_EQ(title, QStringLiteral("Read from ..."));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.first().startsWith(QStringLiteral("XSL stylesheets")))
+        << filters.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(stylesheetShown, chosen);
     EXPECT_EQ(dictionaryShown, QString::fromStdString(original.dictionaryPath));
+    EXPECT_EQ(QDir::currentPath(), folderBefore);
+    EXPECT_TRUE(acceptedByEnter);
+    EXPECT_EQ(app::readSettings().stylesheetPath, chosen.toStdString());
+}
+
+QStringList listed(CSettingDlg& dialog) {
+    QStringList folders;
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("imageFolderList"));
+    for (int row = 0; row < list->count(); ++row) {
+        folders.append(list->item(row)->text());
+    }
+    return folders;
+}
+
+// Add... while the folder picker is up: picks folder.
+void addFolder(CSettingDlg& dialog, const QString& folder) {
+    QTimer::singleShot(0, &dialog, [folder] {
+        if (auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            picker->setDirectory(folder);
+            picker->selectFile(folder);
+            QMetaObject::invokeMethod(picker, "accept", Qt::DirectConnection);
+        }
+    });
+    dialog.findChild<QPushButton*>(QStringLiteral("imageFolderAdd"))->click();
+}
+
+TEST_F(SettingTest, ImageFoldersAreAddedOnceRemovedAndStoredOnlyOnOk) {
+    const QString kept = testing::scratchDir() + QStringLiteral("/images-kept");
+    const QString dropped = testing::scratchDir() + QStringLiteral("/images-dropped");
+    const QString added = testing::scratchDir() + QStringLiteral("/images-added");
+    for (const QString& folder : {kept, dropped, added}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    ASSERT_EQ(app::writeImageFolders({kept.toStdString(), dropped.toStdString()}), 1);
+    const QString folderBefore = QDir::currentPath();
+
+    CMainFrame frame;
+    // Cancel: whatever was changed in the list is not stored.
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        EXPECT_EQ(listed(dialog), (QStringList{kept, dropped}));
+        addFolder(dialog, added);
+        dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    }));
+    EXPECT_EQ(app::readImageFolders(),
+              (std::vector<std::string>{kept.toStdString(), dropped.toStdString()}));
+
+    ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+        addFolder(dialog, added);
+        addFolder(dialog, kept);  // listed already
+        EXPECT_EQ(listed(dialog), (QStringList{kept, dropped, added}));
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("imageFolderList"));
+        list->item(1)->setSelected(true);
+        dialog.findChild<QPushButton*>(QStringLiteral("imageFolderRemove"))->click();
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    }));
+    EXPECT_EQ(app::readImageFolders(),
+              (std::vector<std::string>{kept.toStdString(), added.toStdString()}));
+    EXPECT_TRUE(readAll(testing::iniPath()).contains("ImageFolders="));
     EXPECT_EQ(QDir::currentPath(), folderBefore);
 }
 

@@ -5,7 +5,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -14,6 +16,8 @@
 
 #include "appcore/app_session.h"
 #include "platform/message_sink.h"
+#include "ui/main_frame.h"
+#include "ui/report_loader.h"
 #include "ui/web_engine_env.h"
 
 #include <unistd.h>
@@ -26,10 +30,12 @@ constexpr int kWaitMs = 30'000;
 
 class RecordingSink final : public platform::MessageSink {
 public:
-    void show(std::string_view text, platform::MessageIcon) override {
+    void show(std::string_view text, platform::MessageIcon icon) override {
         messages.emplace_back(text);
+        lastIcon = icon;
     }
     std::vector<std::string> messages;
+    platform::MessageIcon lastIcon = platform::MessageIcon::None;
 };
 
 RecordingSink& sink() {
@@ -57,6 +63,10 @@ bool stylesheetPresent() {
     return QFile::exists(sourcePath(QStringLiteral("data/SRParser.xsl")));
 }
 
+platform::MessageIcon lastIcon() {
+    return sink().lastIcon;
+}
+
 std::vector<std::string> takeMessages() {
     std::vector<std::string> taken;
     taken.swap(sink().messages);
@@ -70,6 +80,24 @@ bool loadAndWait(QWebEngineView* view, const std::function<void()>& trigger) {
         return false;
     }
     return loaded.first().first().toBool();
+}
+
+Opened openAndWait(CMainFrame& frame, const QString& path) {
+    QSignalSpy loaded(frame.loader(), &ReportLoader::loaded);
+    QSignalSpy failed(frame.loader(), &ReportLoader::failed);
+    frame.openDocument(path);
+    QElapsedTimer clock;
+    clock.start();
+    while (loaded.isEmpty() && failed.isEmpty() && clock.elapsed() < kWaitMs) {
+        QTest::qWait(10);
+    }
+    if (!failed.isEmpty()) {
+        return Opened::Failed;
+    }
+    if (loaded.isEmpty()) {
+        return Opened::TimedOut;
+    }
+    return loaded.first().at(1).toBool() ? Opened::Loaded : Opened::LoadFailed;
 }
 
 QString pageText(QWebEngineView* view) {

@@ -8,7 +8,13 @@
 
 #include <QString>
 
+#include "platform/message_sink.h"
+
 class QWebEngineView;
+
+namespace tarvex::ui {
+class CMainFrame;
+}
 
 namespace tarvex::ui::testing {
 
@@ -23,10 +29,16 @@ namespace tarvex::ui::testing {
 
 // Messages shown through the message sink since the last call.
 [[nodiscard]] std::vector<std::string> takeMessages();
+// The icon of the last message shown.
+[[nodiscard]] platform::MessageIcon lastIcon();
 
 // Runs trigger, then waits (bounded) for the view's next loadFinished; its ok flag, false on
 // time-out.
 [[nodiscard]] bool loadAndWait(QWebEngineView* view, const std::function<void()>& trigger);
+
+// Opens path in the frame and waits (bounded) until its page has loaded or the open failed.
+enum class Opened { Loaded, LoadFailed, Failed, TimedOut };
+[[nodiscard]] Opened openAndWait(CMainFrame& frame, const QString& path);
 
 // The page's text (toPlainText), or an empty string on time-out.
 [[nodiscard]] QString pageText(QWebEngineView* view);

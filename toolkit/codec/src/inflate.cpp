@@ -1,55 +1,117 @@
 #include "dcm/codec/inflate.h"
 
 #include <algorithm>
-#include <climits>
 
 #include <zlib.h>
 
 namespace dcm {
+namespace {
 
-bool InflateRaw(std::span<const uint8_t> input, uint64_t maxSize, std::vector<uint8_t>& out) {
-    out.clear();
-    z_stream z{};
+// Compressed bytes taken from the source per step, and inflated bytes handed out per raw read.
+constexpr uint32_t kInputStep = 64u << 10;
+constexpr uint32_t kOutputStep = 256u << 10;
+
+}  // namespace
+
+struct InflateStream::Z {
+    z_stream stream{};
+    bool open = false;
+};
+
+InflateStream::InflateStream(DCMStream& source, std::span<const uint8_t> prefix, uint64_t maxSize)
+    : source_(source), z_(std::make_unique<Z>()), input_(prefix.begin(), prefix.end()),
+      maxSize_(maxSize) {
+    setRawReadLimit(kOutputStep);
     // Negative window bits: a raw deflate stream without header or checksum.
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+    if (inflateInit2(&z_->stream, -MAX_WBITS) != Z_OK) {
+        end_ = End::Corrupt;
+        message_ = "zlib could not be initialised";
+        return;
+    }
+    z_->open = true;
+    z_->stream.next_in = input_.data();
+    z_->stream.avail_in = static_cast<uInt>(input_.size());
+}
+
+InflateStream::~InflateStream() {
+    if (z_->open) {
+        inflateEnd(&z_->stream);
+    }
+}
+
+bool InflateStream::feed() {
+    if (source_.Available() == 0) {
+        (void)source_.ReadAhead(kInputStep);  // keeps what arrived even when short
+    }
+    const uint32_t n = std::min(source_.Available(), kInputStep);
+    if (n == 0) {
         return false;
     }
-    std::size_t consumed = 0;
-    int rc = Z_OK;
-    std::size_t produced = 0;
-    std::size_t capacity =
-        std::min<uint64_t>(maxSize, std::max<std::size_t>(input.size() * 4, 4096));
-    out.resize(capacity);
-    while (rc != Z_STREAM_END) {
-        if (produced == out.size()) {
-            if (out.size() >= maxSize) {
-                rc = Z_BUF_ERROR;  // would grow past the limit
-                break;
-            }
-            out.resize(static_cast<std::size_t>(std::min<uint64_t>(maxSize, out.size() * 2)));
+    input_.resize(n);
+    if (!source_.ReadExact(input_.data(), n)) {
+        return false;
+    }
+    source_.GiveBackTaken();
+    z_->stream.next_in = input_.data();
+    z_->stream.avail_in = n;
+    return true;
+}
+
+bool InflateStream::moreAfterLimit() {
+    uint8_t probe = 0;
+    z_stream& z = z_->stream;
+    for (;;) {
+        if (z.avail_in == 0 && !feed()) {
+            return false;
         }
-        const std::size_t inChunk = std::min<std::size_t>(input.size() - consumed, UINT_MAX);
-        const std::size_t outChunk = std::min<std::size_t>(out.size() - produced, UINT_MAX);
-        z.next_in = const_cast<Bytef*>(input.data() + consumed);
-        z.avail_in = static_cast<uInt>(inChunk);
-        z.next_out = out.data() + produced;
-        z.avail_out = static_cast<uInt>(outChunk);
-        rc = inflate(&z, Z_NO_FLUSH);
-        consumed += inChunk - z.avail_in;
-        produced += outChunk - z.avail_out;
-        if (rc == Z_STREAM_END) {
+        z.next_out = &probe;
+        z.avail_out = 1;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (z.avail_out == 0) {
+            return true;
+        }
+        if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0)) {
+            return false;
+        }
+    }
+}
+
+int InflateStream::ReadRaw(uint8_t* buffer, uint32_t size) {
+    if (end_ != End::Open) {
+        return -1;
+    }
+    if (produced_ >= maxSize_) {
+        end_ = moreAfterLimit() ? End::TooLarge : End::Complete;
+        return -1;
+    }
+    z_stream& z = z_->stream;
+    const auto room = static_cast<uInt>(std::min<uint64_t>(size, maxSize_ - produced_));
+    z.next_out = buffer;
+    z.avail_out = room;
+    while (z.avail_out == room) {
+        if (z.avail_in == 0 && !feed()) {
+            end_ = End::InputEnded;
             break;
         }
-        if (rc == Z_BUF_ERROR && z.avail_out != 0) {
-            break;  // the input ended before the stream did
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            end_ = End::Complete;
+            break;
         }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        // No progress with input left, or an error: the data are not what deflate writes.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (rc == Z_BUF_ERROR && z.avail_in != 0)) {
+            end_ = End::Corrupt;
+            message_ = z.msg != nullptr ? z.msg : "invalid deflate data";
             break;
         }
     }
-    inflateEnd(&z);
-    out.resize(produced);
-    return rc == Z_STREAM_END;
+    const uint32_t got = room - z.avail_out;
+    produced_ += got;
+    return got > 0 ? static_cast<int>(got) : -1;
+}
+
+int InflateStream::WriteRaw(const uint8_t* /*data*/, uint32_t /*size*/) {
+    return 0;
 }
 
 }  // namespace dcm

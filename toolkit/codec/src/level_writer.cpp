@@ -106,6 +106,22 @@ void writeValue(DCMStream& s, const uint8_t* value, uint32_t n, uint32_t unit) {
     }
 }
 
+// An odd value of a numeric VR has no byte order of its own: little-endian
+// files keep it as it is, and in a big-endian file its pad byte completes the
+// last unit, so value and pad are swapped together, as a reader swaps them back.
+void writeSwappedWithPad(DCMStream& s, const uint8_t* value, uint32_t n, uint32_t unit,
+                         uint8_t padByte) {
+    const uint32_t whole = n + 1 - unit;
+    writeValue(s, value, whole, unit);
+    std::array<uint8_t, 8> last{};
+    for (uint32_t i = 0; i + 1 < unit; ++i) {
+        last[i] = value != nullptr ? value[whole + i] : 0;
+    }
+    last[unit - 1] = padByte;
+    std::reverse(last.begin(), last.begin() + unit);
+    s.WriteBytes(last.data(), unit);
+}
+
 namespace {
 
 constexpr uint32_t kRecordSequence = 0x00041220u;
@@ -273,6 +289,9 @@ void LevelWriter::Write(DCMElem& e) {
 
     bool writeBytes = stored != 0;
     bool pad = odd;
+    // A VR outside the table pads as UN does.
+    const VRInfo* padInfo = findVR(options_.explicitVR ? written : plan.vr);
+    const uint8_t padByte = padInfo != nullptr ? padInfo->padByte : 0x00;
     if (options_.family == Family::Implicit) {
         writeBytes = writeBytes && !hasItems;
         pad = pad && !hasItems;
@@ -301,12 +320,16 @@ void LevelWriter::Write(DCMElem& e) {
         const VRInfo* own = findVR(plan.vr);
         const uint32_t unit = own != nullptr ? own->swapUnit : 0;
         const bool convert = plan.bigEndian != targetBig && unit > 1 && stored % unit == 0;
-        writeValue(s, e.value(), stored, convert ? unit : 0);
+        if (pad && targetBig && unit > 1 && unit <= 8 && stored % unit != 0 &&
+            padded % unit == 0) {
+            writeSwappedWithPad(s, e.value(), stored, unit, padByte);
+            pad = false;
+        } else {
+            writeValue(s, e.value(), stored, convert ? unit : 0);
+        }
     }
     if (pad) {
-        // A VR outside the table pads as UN does.
-        const VRInfo* info = findVR(options_.explicitVR ? written : plan.vr);
-        s.WriteU8(info != nullptr ? info->padByte : 0x00);
+        s.WriteU8(padByte);
     }
     if (hasItems) {
         // Parsed items belong to the plan alone: whatever the mode, they are written up.

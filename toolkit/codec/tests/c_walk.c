@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <dirent.h>
+
 static int CallbackCalls = 0;
 
 /* The walked report is explicit VR: the callback only has to be there. */
@@ -107,14 +109,21 @@ int main(int argc, char** argv) {
     long first;
     long second;
     long expected;
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s FILE COUNT\n", argv[0]);
+    if (argc != 4) {
+        fprintf(stderr, "usage: %s FILE COUNT SHARED-FOLDER\n", argv[0]);
         return 1;
     }
     probe = fopen(argv[1], "rb");
     if (probe == NULL) {
-        printf("skipped: %s not found\n", argv[1]);
-        return 77;
+        /* Skipped only without the shared folder: with it, a missing report is a failure. */
+        DIR* shared = opendir(argv[3]);
+        if (shared == NULL) {
+            printf("skipped: no shared folder at %s\n", argv[3]);
+            return 77;
+        }
+        closedir(shared);
+        fprintf(stderr, "the shared folder %s is there, but %s is not\n", argv[3], argv[1]);
+        return 1;
     }
     fclose(probe);
     expected = atol(argv[2]);

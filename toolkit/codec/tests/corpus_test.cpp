@@ -28,13 +28,15 @@ enum class Check {
     SameAsDcmtk,         // our dump equals DCMTK's
     DcmtkDropsRepeats,   // equal element count once repeated tags are dropped as DCMTK does
     Rejected,            // 1105 expected
-    ReadWhereDcmtkFails  // 0 expected; what must hold is checked by the case's own test below
+    ReadWhereDcmtkFails, // 0 expected; what must hold is checked by the case's own test below
+    EndsEarly            // 1118 expected, with the detail given
 };
 
 struct Decision {
     const char* file;
     Check check;
     const char* why;
+    const char* detail = "";  // what DCM_GetLastReadError says (EndsEarly)
 };
 
 // The answer for every file that DCMTK does not read as it stands, and for every file whose
@@ -44,17 +46,26 @@ const Decision kDecisions[] = {
      "trial-era SR: (0040,A170) holds the text NAMED TYPE where today's dictionary says SQ; an "
      "implicit-VR value that the dictionary calls a sequence but that holds no item is kept as an "
      "opaque UN value"},
-    {"other/dcm4che__3gb-bulk-data-truncated.dcm", Check::Rejected,
-     "Pixel Data declares 3 GiB in a 100000-byte file: refused before anything is allocated"},
+    {"other/dcm4che__3gb-bulk-data-truncated.dcm", Check::EndsEarly,
+     "Pixel Data declares 3 GiB in a 100000-byte file: checked before anything is allocated; the "
+     "elements before it are kept",
+     "value of (7FE0,0010) at byte 1908 runs past the end of the file (3221225472 bytes "
+     "declared, 98080 left)"},
     {"other/dcm4che__no_preamble_dicm_in_data.dcm", Check::SameAsDcmtk,
      "no preamble, and the bytes DICM sit at offset 128 inside the data; what follows them is "
      "not file meta information, so the file is read from byte 0 (DCMTK needs -f -te)"},
-    {"other/fo-dicom__GH179B.dcm", Check::Rejected,
-     "a private element declares 20300 bytes where fewer remain"},
-    {"other/fo-dicom__GH626.dcm", Check::Rejected,
-     "a malformed private sequence leads to an element longer than the file"},
-    {"other/pydicom-data__emri_small_jpeg_2k_lossless_too_short.dcm", Check::Rejected,
-     "encapsulated pixel data end before their sequence delimitation"},
+    {"other/fo-dicom__GH179B.dcm", Check::EndsEarly,
+     "a private element declares 20300 bytes where fewer remain",
+     "value of (2031,0028) at byte 1456 runs past the end of the file (20300 bytes declared, "
+     "1384 left)"},
+    {"other/fo-dicom__GH626.dcm", Check::EndsEarly,
+     "a malformed private sequence leads to an element longer than the file",
+     "value of (0000,0000) at byte 1080 runs past the end of the file (337256453 bytes declared, "
+     "131084 left)"},
+    {"other/pydicom-data__emri_small_jpeg_2k_lossless_too_short.dcm", Check::EndsEarly,
+     "encapsulated pixel data end before their sequence delimitation: the fragments read are kept",
+     "the file ends at byte 40316 inside the fragments of (7FE0,0010), before their sequence "
+     "delimitation"},
     {"other/ruby-dicom__duplicates.dcm", Check::DcmtkDropsRepeats,
      "tags repeat within a data set: every element is kept (DCMTK ignores the repeats)"},
 };
@@ -156,6 +167,13 @@ TEST_P(CorpusTest, ReadsAsDcmtkDoesOrAsDecided) {
     CorpusFile f(corpus_ + "/" + row.file);
     if (check == Check::Rejected) {
         EXPECT_EQ(f.status(), 1105) << decision->why;
+        return;
+    }
+    if (check == Check::EndsEarly) {
+        EXPECT_EQ(f.status(), 1118) << decision->why;
+        DCMReadError error{};
+        ASSERT_EQ(DCM_GetLastReadError(&error), 0);
+        EXPECT_STREQ(error.text, decision->detail);
         return;
     }
     ASSERT_EQ(f.status(), 0) << (decision != nullptr ? decision->why : "DCMTK reads this file");

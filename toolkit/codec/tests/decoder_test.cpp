@@ -1,6 +1,7 @@
 // The decoder family on small hand-built data sets: the transfer-syntax switch after the meta
 // group, sequences and items in both length forms, encapsulated pixel data, header forms, the
 // virtual steps, and the sound answers to bad data (lengths, truncation, depth).
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,17 +11,18 @@
 #include "dcm/codec/association.h"
 #include "dcm/core/toolkit.h"
 #include "dcm/dcm_api.h"
+#include "testing/deflate.h"
 #include "testing/describe.h"
 #include "testing/dicom_bytes.h"
 #include "testing/test_dictionary.h"
-
-#include <zlib.h>
 
 namespace {
 
 using codec_testing::DataSet;
 using codec_testing::kUndefined;
 using codec_testing::MakeFile;
+using codec_testing::RawDeflate;
+using dcm::DescribeDecodeError;
 using Form = DataSet::Form;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
@@ -257,25 +259,49 @@ TEST_F(DecoderTest, NestedContentGoesThroughTheVirtualStep) {
 
 // --- Bad data ---
 
-TEST_F(DecoderTest, LengthBeyondTheDataFailsBeforeAllocating) {
+TEST_F(DecoderTest, LengthBeyondTheDataStopsBeforeAllocating) {
     DataSet ds(Form::ExplicitLE);
     ds.elem(0x0008, 0x0060, "CS", "SR").header(0x7FE0, 0x0010, "OB", 0xC0000000u).raw("xx");
     EXPECT_FALSE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(DescribeDecodeError(association_.LastDecodeError()),
+              "value of (7FE0,0010) at byte 10 runs past the end of the file (3221225472 bytes "
+              "declared, 2 left)");
     DataSet item(Form::ExplicitLE);
     item.header(0x0040, 0xA730, "SQ", kUndefined).item(0x7FFFFFF0u).raw("abcd");
     EXPECT_FALSE(Decode(item.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(association_.LastDecodeError().status, dcm::Status::FileIncomplete);
+    EXPECT_EQ(Described(), (Lines{"0040,a730 SQ SQ", "- item"}));
 }
 
-TEST_F(DecoderTest, CutOffHeaderMakesNoElementAndKeepsThoseBefore) {
+TEST_F(DecoderTest, CutOffHeaderEndsTheDataEarlyAndKeepsTheElementsBefore) {
     DataSet ds(Form::ExplicitLE);
     ds.elem(0x0008, 0x0060, "CS", "SR").u16(0x0010).u16(0x0010).raw("PN");  // 6 of 8 bytes
-    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_FALSE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(association_.LastDecodeError().status, dcm::Status::FileIncomplete);
     EXPECT_EQ(Described(), (Lines{"0008,0060 CS 2 " + Hex("SR")}));
 
     DataSet longForm(Form::ExplicitLE);
     longForm.elem(0x0008, 0x0060, "CS", "SR").u16(0x0040).u16(0xA160).raw("UT").u16(0).u16(4);
-    ASSERT_TRUE(Decode(longForm.bytes(), dcm::TS_EXPLICIT_LE));  // 10 of 12 bytes
+    EXPECT_FALSE(Decode(longForm.bytes(), dcm::TS_EXPLICIT_LE));  // 10 of 12 bytes
+    EXPECT_EQ(DescribeDecodeError(association_.LastDecodeError()),
+              "the header of (0040,A160) at byte 10 is cut off by the end of the file (10 of 12 "
+              "bytes)");
     EXPECT_EQ(Described(), (Lines{"0008,0060 CS 2 " + Hex("SR")}));
+}
+
+TEST_F(DecoderTest, LeftoverBytesOfAWholeItemEndOnlyTheItem) {
+    // The item holds an element and 3 bytes that make no header; the data go on after it.
+    DataSet content(Form::ExplicitLE);
+    content.elem(0x0008, 0x0100, "SH", "CODE").raw("abc");
+    DataSet ds(Form::ExplicitLE);
+    ds.header(0x0040, 0xA730, "SQ", kUndefined)
+        .item(content.size())
+        .raw(content.bytes())
+        .sequenceEnd()
+        .elem(0x0040, 0xA160, "UT", "text");
+    ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_EXPLICIT_LE));
+    EXPECT_EQ(Described(), (Lines{"0040,a160 UT 4 " + Hex("text"), "0040,a730 SQ SQ", "- item",
+                                  "  0008,0100 SH 4 " + Hex("CODE")}));
 }
 
 std::vector<uint8_t> Nested(int levels) {
@@ -298,24 +324,14 @@ TEST_F(DecoderTest, NestingIsBounded) {
     EXPECT_TRUE(Decode(Nested(dcm::DCMAssociationBase::kMaxNestingDepth), dcm::TS_EXPLICIT_LE));
     EXPECT_FALSE(
         Decode(Nested(dcm::DCMAssociationBase::kMaxNestingDepth + 1), dcm::TS_EXPLICIT_LE));
+    // 512 levels of a 12-byte sequence header and an 8-byte item header, then one more header.
+    EXPECT_EQ(DescribeDecodeError(association_.LastDecodeError()),
+              "sequences nest deeper than 512 levels at byte " + std::to_string(512 * 20 + 12));
+    EXPECT_EQ(association_.LastDecodeError().status, dcm::Status::NoDicomFile);
     EXPECT_FALSE(Decode(Nested(5000), dcm::TS_EXPLICIT_LE));
 }
 
 // --- Deflated data sets ---
-
-std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& in) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&z, in.size()));
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 TEST_F(DecoderTest, DeflatedDataSetInflatesToExplicitLittleEndian) {
     const auto body = NestedSequence(false).bytes();
@@ -332,18 +348,34 @@ TEST_F(DecoderTest, DeflatedDataSetInflatesToExplicitLittleEndian) {
     EXPECT_EQ(Described(), inflated);
 }
 
-TEST_F(DecoderTest, DeflatedDataSetThatIsCorruptOrTooLargeFails) {
+TEST_F(DecoderTest, DeflatedDataSetThatIsCutCorruptOrTooLarge) {
     const auto body = NestedSequence(false).bytes();
     auto compressed = RawDeflate(body);
-    compressed.resize(compressed.size() / 2);
-    EXPECT_FALSE(Read(MakeFile("1.2.840.10008.1.2.1.99", compressed)));
+    // Cut: what inflates is read, and the file ends early.
+    auto cut = compressed;
+    cut.resize(cut.size() * 2 / 3);
+    ASSERT_TRUE(Read(MakeFile("1.2.840.10008.1.2.1.99", cut)));
+    EXPECT_EQ(association_.LastDecodeError().status, dcm::Status::FileIncomplete);
+    EXPECT_TRUE(association_.LastDecodeError().inflated);
+    EXPECT_EQ(Described().front(), "0002,0001 OB 2 0001");
+    // Corrupt: bytes that are no deflate data at all.
+    auto corrupt = compressed;
+    std::fill(corrupt.begin(), corrupt.begin() + 4, uint8_t{0xFF});
+    EXPECT_FALSE(Read(MakeFile("1.2.840.10008.1.2.1.99", corrupt)));
+    EXPECT_EQ(association_.LastDecodeError().problem, dcm::DecodeProblem::InflateCorrupt);
+    EXPECT_EQ(DescribeDecodeError(association_.LastDecodeError())
+                  .rfind("the deflated data set is corrupt after 0 inflated bytes (", 0),
+              0u);
 
     DataSet big(Form::ExplicitLE);
     big.elem(0x7FE0, 0x0010, "OB", std::vector<uint8_t>(4u << 20, 0));
     association_.SetMaxInflatedSize(1u << 20);
     EXPECT_FALSE(Read(MakeFile("1.2.840.10008.1.2.1.99", RawDeflate(big.bytes()))));
+    EXPECT_EQ(DescribeDecodeError(association_.LastDecodeError()),
+              "the deflated data set inflates to more than 1 MiB");
     association_.SetMaxInflatedSize(8u << 20);
     EXPECT_TRUE(Read(MakeFile("1.2.840.10008.1.2.1.99", RawDeflate(big.bytes()))));
+    EXPECT_FALSE(association_.LastDecodeError().failed());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "testing/describe.h"
 #include "testing/dicom_bytes.h"
 #include "testing/test_dictionary.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ TEST_F(FileReaderTest, ArgumentChecksComeInOrder) {
 }
 
 TEST_F(FileReaderTest, WhatIsNotADicomFileIs1105AndLeavesTheHandleEmpty) {
-    const auto dir = std::filesystem::temp_directory_path();
-    EXPECT_EQ(DCM_ReadFile(dir.c_str(), &list_), 1105);
-    EXPECT_EQ(DCM_ReadFile((dir / "tarvex-no-such-file.dcm").c_str(), &list_), 1105);
+    const tarvex::testing::ScratchDir dir;
+    EXPECT_EQ(DCM_ReadFile(dir.str().c_str(), &list_), 1105);
+    EXPECT_EQ(DCM_ReadFile(dir.file("no-such-file.dcm").c_str(), &list_), 1105);
     EXPECT_EQ(ReadMemory(std::vector<uint8_t>(100, 0)), 1105);
     EXPECT_EQ(ReadMemory(std::vector<uint8_t>(131, 'A')), 1105);
     DataSet body(Form::ExplicitLE);
@@ -82,15 +83,11 @@ TEST_F(FileReaderTest, ReadsAFileFromDiskLikeFromMemory) {
     DataSet body(Form::Implicit);
     body.elem(0x0008, 0x0060, "CS", "SR").elem(0x0010, 0x0010, "PN", "Doe^Jane");
     const auto bytes = codec_testing::MakeFile("1.2.840.10008.1.2", body.bytes());
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tarvex-codec-test-" + std::to_string(::getpid()) + ".dcm");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    const tarvex::testing::ScratchDir dir;
+    const std::string path = dir.file("report.dcm");
+    tarvex::testing::put(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                bytes.size()));
     ASSERT_EQ(DCM_ReadFile(path.c_str(), &list_), 0);
-    std::filesystem::remove(path);
     EXPECT_EQ(list_.kind, DCM_KIND_ELEMLIST);
     const auto fromFile = Described();
     ASSERT_EQ(DCM_DestroyElemList(&list_), 0);
@@ -107,6 +104,14 @@ struct StartCase {
 
 std::ostream& operator<<(std::ostream& os, const StartCase& c) {
     return os << c.name;
+}
+
+std::string Repeated(const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        out += s;
+    }
+    return out;
 }
 
 std::vector<uint8_t> Headerless(Form form, uint32_t firstLength = 10) {
@@ -149,8 +154,14 @@ const StartCase kStartCases[] = {
     {"headerless_explicit",
      Headerless(Form::ExplicitLE),
      {"0008,0005 CS 10 41414141414141414141", "0010,0010 PN 8 446f655e4a6f686e"}},
-    // Byte 5 is 11: the implicit file is taken for explicit and cannot be read.
-    {"headerless_implicit_length_11x256", Headerless(Form::Implicit, 11 * 256), {}},
+    // Byte 5 is 11: bytes 4 and 5 are no VR letters, so the file is still read as implicit.
+    {"headerless_implicit_length_11x256",
+     Headerless(Form::Implicit, 11 * 256),
+     {"0008,0005 CS 2816 " + Repeated("41", 2816), "0010,0010 PN 8 446f655e4a6f686e"}},
+    // Explicit VR big endian from byte 0: the group reads smaller in big-endian order.
+    {"headerless_explicit_big_endian",
+     Headerless(Form::ExplicitBE),
+     {"0008,0005 CS 10 41414141414141414141", "0010,0010 PN 8 446f655e4a6f686e"}},
     {"preamble_and_prefix", WithPrefix("DICM"), {"0002,0001 OB 2 0001"}},
     // A prefix that differs in case is no prefix: the preamble is read as data and fails.
     {"prefix_in_lower_case", WithPrefix("dicm"), {}},

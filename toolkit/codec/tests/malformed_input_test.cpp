@@ -1,18 +1,23 @@
 // Damaged copies of real files: every corpus file cut at many offsets and with bytes flipped at
-// many positions. Each variant must come back with a status, and (under the sanitizer build)
-// without a memory error or leak. Deterministic: positions come from a fixed-seed generator.
+// many positions. Each variant must come back with a status and its detail, and (under the
+// sanitizer build) without a memory error or leak; a cut file that is handed out as incomplete
+// holds nothing but elements of the whole file. Deterministic: positions come from a fixed-seed
+// generator.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dcm/core/elem_list.h"
 #include "dcm/dcm_api.h"
+#include "testing/list_dump.h"
 #include "testing/test_dictionary.h"
 
 namespace {
@@ -24,12 +29,33 @@ std::vector<uint8_t> Load(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The top-level elements with a value (no sequences), as DumpList writes them: what a cut file
+// keeps of them must be what the whole file holds.
+std::multiset<std::string> TopLevelValues(DCMHandle& list) {
+    std::multiset<std::string> out;
+    for (const std::string& line :
+         codec_testing::DumpList(*static_cast<dcm::DCMElemList*>(list.object))) {
+        if (line.rfind("0 ", 0) == 0 && line.find(" SQ") == std::string::npos) {
+            out.insert(line);
+        }
+    }
+    return out;
+}
+
+struct Outcome {
+    DCMStatus status = 0;
+    std::multiset<std::string> values;  // when a list was handed out
+    DCMReadError error{};
+};
+
 // Reads bytes from memory, walks the result once through the flat interface and destroys it.
-DCMStatus ReadAndWalk(const std::vector<uint8_t>& bytes) {
+Outcome ReadAndWalk(const std::vector<uint8_t>& bytes) {
+    Outcome out;
     DCMHandle list{DCM_KIND_NONE, nullptr};
-    const DCMStatus status =
-        DCM_ReadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), &list);
-    if (status == 0) {
+    out.status = DCM_ReadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), &list);
+    EXPECT_EQ(DCM_GetLastReadError(&out.error), 0);
+    if (list.object != nullptr) {
+        out.values = TopLevelValues(list);
         DCMHandle elem{DCM_KIND_NONE, nullptr};
         while (DCM_PopElem(&list, &elem) == 0) {
             uint32_t length = 0;
@@ -38,7 +64,18 @@ DCMStatus ReadAndWalk(const std::vector<uint8_t>& bytes) {
         }
         EXPECT_EQ(DCM_DestroyElemList(&list), 0);
     }
-    return status;
+    EXPECT_EQ(list.object == nullptr || out.status == 0 || out.status == 1118, true);
+    return out;
+}
+
+// Every status a damaged file may get, each with what must come with it.
+void CheckOutcome(const Outcome& o, const std::string& what) {
+    ASSERT_TRUE(o.status == 0 || o.status == 1105 || o.status == 1118) << what << ": " << o.status;
+    EXPECT_EQ(o.error.status, o.status) << what;
+    EXPECT_EQ(o.error.text[0] == '\0', o.status == 0) << what << ": " << o.error.text;
+    if (o.status == 1118) {
+        EXPECT_FALSE(o.values.empty()) << what << ": an incomplete file hands out what was read";
+    }
 }
 
 std::vector<fs::path> CorpusFiles() {
@@ -91,24 +128,39 @@ std::vector<std::size_t> CutOffsets(std::size_t size, std::mt19937& rng) {
     return cuts;
 }
 
-TEST_F(MalformedInput, TruncatedFilesAnswerWithAStatus) {
+TEST_F(MalformedInput, TruncatedFilesAnswerWithAStatusAndKeepOnlyWhatTheWholeFileHolds) {
     std::mt19937 rng(20261215);
     std::size_t variants = 0;
     std::size_t refused = 0;
+    std::size_t incomplete = 0;
     for (const auto& path : files_) {
         const auto bytes = Load(path);
         ASSERT_FALSE(bytes.empty()) << path;
+        const Outcome whole = ReadAndWalk(bytes);
         for (std::size_t cut : CutOffsets(bytes.size(), rng)) {
             const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-            const DCMStatus status = ReadAndWalk(part);
-            ASSERT_TRUE(status == 0 || status == 1105)
-                << path << " cut at " << cut << ": " << status;
-            refused += status == 1105 ? 1 : 0;
+            const Outcome o = ReadAndWalk(part);
+            const std::string what = path.string() + " cut at " + std::to_string(cut);
+            CheckOutcome(o, what);
+            if (o.status == 1118) {
+                ++incomplete;
+                EXPECT_TRUE(o.error.inflated != 0 || o.error.offset <= cut) << what;
+                // The elements kept are those of the whole file (values compared whole).
+                for (const std::string& value : o.values) {
+                    EXPECT_GT(whole.values.count(value), 0u) << what << ": " << value;
+                }
+            }
+            refused += o.status == 1105 ? 1 : 0;
             ++variants;
         }
     }
-    // Cuts inside the first 132 bytes can never make a file.
+    // Cuts inside the first 132 bytes can never make a file, nor cuts inside the meta group.
+    // Nearly every other cut ends inside something and says so; only a cut that falls between
+    // two top-level elements looks like a whole file.
+    const std::size_t looksWhole = variants - refused - incomplete;
     EXPECT_GE(refused, files_.size() * 100);
+    EXPECT_GT(incomplete, files_.size() * 25);
+    EXPECT_LT(looksWhole, variants / 100) << incomplete << " incomplete";
     EXPECT_GT(variants, files_.size() * 250);
 }
 
@@ -127,9 +179,7 @@ TEST_F(MalformedInput, FlippedBytesAnswerWithAStatus) {
                 i % 2 == 0 ? any(rng) % std::min<std::size_t>(bytes.size(), 4096) : any(rng);
             const uint8_t mask = i % 5 == 0 ? 0xFF : static_cast<uint8_t>(1u << bit(rng));
             bytes[at] ^= mask;
-            const DCMStatus status = ReadAndWalk(bytes);
-            EXPECT_TRUE(status == 0 || status == 1105)
-                << path << " flip at " << at << ": " << status;
+            CheckOutcome(ReadAndWalk(bytes), path.string() + " flip at " + std::to_string(at));
             bytes[at] ^= mask;
             ++variants;
         }

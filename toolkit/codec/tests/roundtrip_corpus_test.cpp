@@ -27,8 +27,8 @@ TEST(RoundTripCorpus, EveryDecodableFileSurvivesEachKind) {
         SCOPED_TRACE(path.string());
         DCMAssociation reader;
         auto original = reader.ReadFile(path.c_str());
-        if (!original) {
-            continue;
+        if (!original || reader.LastDecodeError().failed()) {
+            continue;  // not read, or read only up to where the file ends early
         }
         ++decodable;
         for (const auto& kind : kKinds) {

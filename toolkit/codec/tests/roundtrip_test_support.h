@@ -10,18 +10,20 @@
 #include "dcm/codec/association.h"
 #include "dcm/core/toolkit.h"
 #include "encoder_test_support.h"
+#include "testsupport/shared_dir.h"
 
 namespace dcm::testing {
 
 inline std::filesystem::path CorpusDir() {
-    return std::filesystem::path(TARVEX_SHARED_DIR) / "corpus";
+    return ::tarvex::testing::sharedDir() / "corpus";
 }
 
 // Every regular file under the corpus except its notes, sorted.
 inline std::vector<std::filesystem::path> CorpusFiles() {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    if (!std::filesystem::is_directory(CorpusDir(), ec)) {
+    // Empty without the shared folder; with it, a missing corpus fails the running test.
+    if (::tarvex::testing::sharedOrFail("corpus").empty()) {
         return files;
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusDir(), ec)) {

@@ -123,6 +123,11 @@ TEST(WriteFileCorpus, EveryFileReadsBackAndPeersReadItCleanly) {
         SCOPED_TRACE(path.string());
         DCMHandle list{DCM_KIND_NONE, nullptr};
         if (DCM_ReadFile(path.c_str(), &list) != 0) {
+            // A file that ends early still hands out what was read (the
+            // round-trip table in bench/ writes those too).
+            if (list.object != nullptr) {
+                EXPECT_EQ(DCM_DestroyElemList(&list), 0);
+            }
             ++unreadable;  // the reader's own tests say why
             continue;
         }

@@ -42,6 +42,7 @@ constexpr std::array kStatusTable{
     StatusRow{1115, "Sop error"},
     StatusRow{1116, "No Free Disk Space"},
     StatusRow{1117, "Cannot open file"},
+    StatusRow{1118, "DICOM file incomplete"},
     StatusRow{2000, "DIMSE No Affected SOP Class UID"},
     StatusRow{2001, "DIMSE No Affected SOP Instance UID"},
     StatusRow{2002, "DIMSE No Move Destination"},

@@ -14,6 +14,7 @@
 #include "dcm/core/vr.h"
 #include "dcm/dcm_api.h"
 #include "testing/bytes.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -314,14 +315,11 @@ TEST_F(ApiTest, SequenceItems) {
 }
 
 TEST_F(ApiTest, WithoutCallbackTheToolkitDictionaryAnswers) {
-    const std::string path = testing::TempDir() + "core_api_dict.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("{0x0010, 0x0010, \"PN\", \"Patients Name\"}\n", f);
-    std::fclose(f);
+    const tarvex::testing::ScratchDir scratch;
+    const std::string path = scratch.file("dict.txt");
+    tarvex::testing::put(path, "{0x0010, 0x0010, \"PN\", \"Patients Name\"}\n");
     dcm::DCMDict& dict = dcm::toolkitDictionary();
     ASSERT_TRUE(dict.Load(path.c_str()));
-    std::remove(path.c_str());
 
     EXPECT_TRUE(dcm::isReady());
     VRCode vr = 0;

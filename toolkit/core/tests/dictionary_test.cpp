@@ -9,6 +9,7 @@
 
 #include "dcm/core/vr.h"
 #include "testing/bytes.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -17,23 +18,19 @@ using testing_bytes::Bytes;
 
 class DictionaryTest : public testing::Test {
 protected:
+    // Each test writes into its own folder: tests run in parallel processes.
     std::string write(const std::string& name, const std::string& content) {
-        const std::string path = testing::TempDir() + "core_dict_" + name;
+        const std::string path = scratch_.file(name);
         std::ofstream(path, std::ios::binary) << content;
-        paths_.push_back(path);
         return path;
     }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         return write(name, std::string(bytes.begin(), bytes.end()));
     }
-    void TearDown() override {
-        for (const std::string& p : paths_) {
-            std::remove(p.c_str());
-        }
-    }
+    [[nodiscard]] std::string missing() const { return scratch_.file("missing"); }
 
 private:
-    std::vector<std::string> paths_;
+    tarvex::testing::ScratchDir scratch_;
 };
 
 const char* kTwoForms =
@@ -93,7 +90,7 @@ TEST_F(DictionaryTest, ParenLinesWithoutMarkers) {
 TEST_F(DictionaryTest, FailedLoadKeepsTheOldTable) {
     DCMDict dict(true, write("keep.txt", kTwoForms).c_str());
     EXPECT_FALSE(dict.Load(write("empty.txt", "nothing usable\n[RegDcmElem]\n").c_str()));
-    EXPECT_FALSE(dict.Load((testing::TempDir() + "core_dict_missing").c_str()));
+    EXPECT_FALSE(dict.Load(missing().c_str()));
     EXPECT_FALSE(dict.Load(nullptr));
     EXPECT_EQ(dict.Lookup(0x0008, 0x0060, nullptr), dcm::vr::CS);
     EXPECT_TRUE(dict.Load(write("other.txt", "{0x0028,0x0010,\"US\",\"Rows\"}\n").c_str()));

@@ -25,6 +25,7 @@ constexpr StatusCase kStatusCases[] = {
     {1002, "Elemlist type error"},
     {1106, "DICOM dictionary not loaded"},
     {1109, "VR not match value"},
+    {1118, "DICOM file incomplete"},
     {2702, "Can not write AssociationRJ"},
     {3002, "PDU no Interogate AAssociationAC"},
     {3009, "PDU reject permanent application context name not supported"},
@@ -55,7 +56,7 @@ TEST(StatusTable, HoldsExactlyTheKnownCodes) {
     for (int code = -10; code <= 5000; ++code) {
         known += dcm::statusText(code) != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(known, 75);
+    EXPECT_EQ(known, 76);
     EXPECT_EQ(dcm::statusText(dcm::toInt(dcm::Status::NoElemIn)), std::string("No Elem in"));
 }
 

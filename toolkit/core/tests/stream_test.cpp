@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/bytes.h"
+#include "testsupport/scratch_dir.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -196,7 +197,8 @@ TEST(Stream, RelayReadsAndWritesThroughItsSource) {
 }
 
 TEST(Stream, FileStreamReadAheadLoadsTheFileIn50000ByteSteps) {
-    const std::string path = testing::TempDir() + "core_stream_file.bin";
+    const tarvex::testing::ScratchDir scratch;
+    const std::string path = scratch.file("stream.bin");
     std::vector<uint8_t> content(120000);
     for (size_t i = 0; i < content.size(); ++i) {
         content[i] = static_cast<uint8_t>(i * 7);
@@ -220,7 +222,6 @@ TEST(Stream, FileStreamReadAheadLoadsTheFileIn50000ByteSteps) {
     }
     // The stream does not own the file.
     EXPECT_EQ(std::fclose(f), 0);
-    std::remove(path.c_str());
 }
 
 // Pages already read from a file mapping are dropped and read back from the

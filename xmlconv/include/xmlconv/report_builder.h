@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 struct BuildOptions {
     int byteOrder = 2;        // as DCMXMLConv_ListToFile takes it
     bool indentation = true;  // the text nodes that lay the XML file out
+    // For a file that ends early: what the reader found, carried by every document in the
+    // instruction that marks an incomplete report (as DCMXMLConv_ListToFileIncomplete writes).
+    std::optional<std::string> incomplete;
 };
 
 // Whether a root content item goes whole into the frame, by its relationship type (spaces at

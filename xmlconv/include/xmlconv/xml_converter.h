@@ -49,6 +49,18 @@ int DCMXMLConv_ListToFile(DCMHandle* list, const char* xmlPath, char* messages, 
 int DCMXMLConv_ListToFileSized(DCMHandle* list, const char* xmlPath, char* messages,
                                size_t messagesRoom, int byteOrder);
 
+/* Name of the processing instruction that marks the report of a file that
+ * ends early; its text says what the reader found. */
+#define DCMXMLCONV_INCOMPLETE_PI "tarvex-incomplete"
+
+/* As DCMXMLConv_ListToFileSized, for a list read from a file that ends early:
+ * a DCMXMLCONV_INCOMPLETE_PI instruction holding detail (made safe for an
+ * instruction: no "?>", no control characters, ASCII) follows the
+ * xml-stylesheet instruction, so whatever shows the report can say that it is
+ * incomplete, whichever stylesheet renders it. */
+int DCMXMLConv_ListToFileIncomplete(DCMHandle* list, const char* xmlPath, char* messages,
+                                    size_t messagesRoom, int byteOrder, const char* detail);
+
 /* Writes the elements of list under parent; indent holds one tab per level of
  * the parent's depth. */
 int DCMXMLConv_ListToNode(DCMHandle* list, xmlDocPtr doc, xmlNodePtr parent, const char* indent,

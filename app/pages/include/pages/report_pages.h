@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ struct PageRequest {
     // start of the page out quickly.
     std::size_t firstRunItems = 400;
     std::size_t runItems = 2500;
+    // Set for a file that ends early: what the reader found. The XML report carries it and the
+    // page starts with the band that says the report is incomplete.
+    std::optional<std::string> incomplete;
 };
 
 struct PageOutcome {
@@ -45,6 +49,9 @@ struct PageOutcome {
     std::string message;
     bool conversionFailed = false;  // the message is about the conversion or the XML file
     bool inParts = false;           // the page was made in parts
+    // From makePageOfFile: the file ends early, and the page (ok) holds what was read; message
+    // then says what the reader found ("Read Dicom SR File error - DICOM file incomplete: ...").
+    bool incomplete = false;
 };
 
 // Receives the page piece by piece, in order, on the calling thread. Pieces already given stay
@@ -57,7 +64,8 @@ using PieceSink = std::function<void(std::string_view piece)>;
                                    const PieceSink& sink);
 
 // Reads dicomPath with the toolkit and makes its page. A file the toolkit cannot read fails with
-// the viewer's message "Read Dicom SR File error - <status text>".
+// the viewer's message "Read Dicom SR File error - <status text>: <detail>"; a file that ends
+// early gives the page of what was read (see PageOutcome::incomplete).
 [[nodiscard]] PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,
                                          const PieceSink& sink);
 

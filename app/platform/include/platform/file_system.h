@@ -9,12 +9,20 @@
 
 namespace tarvex::platform {
 
-// The user's private folder for temporary files, ending with "/":
-// $XDG_RUNTIME_DIR/tarvex/ when that variable names a folder, else
-// ${TMPDIR:-/tmp}/tarvex-<uid>/. It is created with mode 0700 when missing and refused
-// (false, with the reason in error) unless it is a real folder (not a symlink) owned by the
-// effective user and closed to everybody else. Nothing else ever lands in a shared folder.
+// The process's own folder for temporary files, ending with "/". The first call makes it
+// with mkdtemp as $XDG_RUNTIME_DIR/tarvex-XXXXXX when that variable names a folder, else as
+// ${TMPDIR:-/tmp}/tarvex-XXXXXX, mode 0700, so two running programs never share a file;
+// later calls give the same folder (a fresh one when it has vanished, say to a cleaner of
+// old files). Every call checks it is still a real folder (not a symlink) owned by the
+// effective user and closed to everybody else, and refuses it otherwise (false, with the
+// reason in error). It is removed with everything in it when the process that made it
+// ends through exit; a forked child uses its parent's folder and never removes it.
+// Safe to call from any thread.
 [[nodiscard]] bool privateTempFolder(std::string& folder, std::string& error);
+
+// Removes the folder now, when this process made it; the next privateTempFolder makes a
+// fresh one. For programs that end with _exit, and for tests.
+void removePrivateTempFolder();
 
 // Copies from to to, replacing an existing target. The bytes go to a fresh file in the
 // target's folder that is then renamed over the target, so a symlink planted at the target

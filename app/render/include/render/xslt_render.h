@@ -32,7 +32,15 @@ struct RenderResult {
     bool ok = false;
     std::string html;    // the serialized result document (output method of the stylesheet)
     std::string errors;  // every message raised while parsing and transforming, one per line
+    // Set when the report comes from a DICOM file that ends early (the converter marked its XML):
+    // what the reader found. The html then starts its body with a band that says
+    // kIncompleteBandText, and the detail below it.
+    std::optional<std::string> incomplete;
 };
+
+// The band's text on a report whose file ends early.
+inline constexpr const char* kIncompleteBandText =
+    "This file ends early: the report below is incomplete";
 
 // Upper bounds for one transform. The defaults leave room for a 20,000-item report.
 struct RenderLimits {

@@ -7,12 +7,16 @@ namespace tarvex::ui {
 enum Command : int {
     kCmdNew = 57600,
     kCmdOpen = 57601,
+    kCmdClose = 57602,
     kCmdSave = 57603,
     kCmdPrintSetup = 57606,
     kCmdPrint = 57607,
     kCmdPrintPreview = 57609,
     kCmdRecentFirst = 57616,
     kCmdCopy = 57634,
+    kCmdCut = 57635,
+    kCmdPaste = 57637,
+    kCmdUndo = 57643,
     kCmdAbout = 57664,
     kCmdExit = 57665,
     kCmdToggleToolBar = 59392,
@@ -24,6 +28,8 @@ enum Command : int {
     kCmdZoomIn = 33002,
     kCmdZoomOut = 33003,
     kCmdZoomReset = 33004,
+    kCmdFindNext = 33005,
+    kCmdFindPrevious = 33006,
 };
 
 }  // namespace tarvex::ui

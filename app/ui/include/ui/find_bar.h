@@ -17,6 +17,8 @@ public:
 
     // Shows the bar and puts the cursor into its text box.
     void activate();
+    // What the text box holds.
+    [[nodiscard]] QString text() const;
     void findNext(bool backward);
     void close();
 

@@ -1,7 +1,10 @@
 // The main window: menu, toolbar, status bar and the report view around the one document.
 //
-// The frame only shows and forwards: opening goes to the document (which points the view at the
-// page it made), the Setting command's storing and reloading to the application core.
+// The frame only shows and forwards: opening goes to the report loader, which runs the
+// document's steps off the UI thread and hands the page to the view; the Setting command's
+// storing and reloading goes to the application core. The title, the page and the commands
+// that act on the page (Export, Print) always belong to the same report: they change
+// together when a page is handed to the view, and a failed open changes none of them.
 #pragma once
 
 #include <memory>
@@ -13,32 +16,43 @@
 #include "ui/recent_file_list.h"
 
 class QLabel;
+class QProgressBar;
 class QToolBar;
 
 namespace tarvex::ui {
 
 class CTarvexView;
+class EditCommands;
 class FindBar;
 class PaperJob;
+class ReportLoader;
 class ReportPaper;
 
 class CMainFrame final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    enum class Mode {
+        Window,  // the user's window: recent files, layout and folders are remembered
+        Batch,   // --pdf / --print: nothing is remembered, the user's settings stay untouched
+    };
+    explicit CMainFrame(Mode mode = Mode::Window, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     [[nodiscard]] CTarvexView* view() const { return m_pView; }
     [[nodiscard]] const app::CTarvexDoc& document() const { return m_doc; }
     [[nodiscard]] const RecentFileList& recentFiles() const { return m_recentFiles; }
     [[nodiscard]] FindBar* findBar() const { return m_pFindBar; }
+    [[nodiscard]] ReportLoader* loader() const { return m_pLoader; }
     // The action of a command (menu, toolbar or shortcut), or nullptr.
     [[nodiscard]] QAction* action(Command command) const;
 
-    // Opens path as the document; on success the title and the recent-file list follow it.
-    // false: the document showed why and the previous document stays current.
-    bool openDocument(const QString& path);
+    // Starts opening path in the background. When its page is handed to the view, the
+    // document, title and recent-file list follow it; when it fails, its message is shown
+    // and nothing else changes. A newer open, New or Close drops an open still running.
+    void openDocument(const QString& path);
+    // New and Close: the empty, untitled document with an empty page.
     void newDocument();
+    void closeDocument();
 
     // Commands.
     void onFileOpen();
@@ -65,24 +79,40 @@ private:
     void createToolBar();
     void createStatusBar();
     void updateRecentFileMenu();
-    void updateLockIndicators();
+    void updateZoomIndicator();
+
+    // main_frame_open.cpp
+    void connectLoader();
+    void onOpenFailed(const QString& path, const QString& message);
+    void onPageHandedOver(const QString& path);
+    void onPageLoaded(const QString& path, bool ok);
+    void onOpenProgress(const QString& path, int percent, const QString& what);
+    void endProgress();
+    void clearDocument();
+    void updateDocumentActions();
 
     void updateTitle();
     void openRecentFile(int index);
+    void findAgain(bool backward);
     void onPaperJobStarted(PaperJob* job);
 
+    Mode m_mode;
     QToolBar* m_pToolBar = nullptr;
     CTarvexView* m_pView = nullptr;
     FindBar* m_pFindBar = nullptr;
+    ReportLoader* m_pLoader = nullptr;
+    EditCommands* m_pEdit = nullptr;
     app::CTarvexDoc m_doc;
     RecentFileList m_recentFiles;
+    QString m_strRecentOpening;  // the recent entry being opened; dropped when it fails
     ReportPaper* m_pPaper = nullptr;
     QList<QAction*> m_recentActions;
     QAction* m_pRecentPlaceholder = nullptr;
-    QLabel* m_pCapIndicator = nullptr;
-    QLabel* m_pNumIndicator = nullptr;
-    QLabel* m_pScrlIndicator = nullptr;
+    QLabel* m_pPathLabel = nullptr;
+    QLabel* m_pZoomLabel = nullptr;
+    QProgressBar* m_pProgress = nullptr;
     bool m_bClosePending = false;  // closing waits for the running print job
+    bool m_bPageLoading = false;   // a page was handed to the view and is still loading
 };
 
 }  // namespace tarvex::ui

@@ -1,14 +1,15 @@
-// The report view: shows the page the document points it at.
+// The report view: shows a report's page.
 //
-// An XML file whose xml-stylesheet instruction names a stylesheet is transformed in-process and
-// the result is served through the report URL scheme, so links relative to the file resolve; a
-// failed transform shows an error page with the messages, never a blank page. Any other file is
-// loaded as it is. Printing and PDF export are ReportPaper's.
+// A transformed page (app/report_page.h) is served through the report URL scheme, so links
+// relative to its file resolve; any other file is loaded as it is. Printing and PDF export are
+// ReportPaper's.
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <QWebEngineView>
 
+#include "appcore/report_page.h"
 #include "appcore/report_view.h"
 
 namespace tarvex::ui {
@@ -18,9 +19,17 @@ class CTarvexView final : public QWebEngineView, public app::IReportView {
 public:
     explicit CTarvexView(QWidget* parent = nullptr);
 
+    // Makes the page of path and shows it, on the calling (UI) thread.
     void navigate(const std::string& path) override;
     // Same as navigate, for callers holding a QString.
     void showFile(const QString& path);
+    // Shows a page made elsewhere (the report loader makes it off the UI thread).
+    // Returns the URL the view loads for it.
+    QUrl showPage(const app::ReportPage& page);
+    // Shows the empty page; the previous report's files are no longer served.
+    void clearPage();
+    // True while a report page (not an error page, not the empty page) is shown or loading.
+    [[nodiscard]] bool showsReport() const { return m_showsReport; }
 
     // How many times the document pointed the view at a page.
     [[nodiscard]] int navigationCount() const { return m_navigations; }
@@ -30,10 +39,9 @@ public:
     void zoomBy(double factor);
 
 private:
-    void showHtml(const QString& path, const QByteArray& html, const QStringList& roots);
-
     int m_navigations = 0;
     bool m_errorPage = false;
+    bool m_showsReport = false;
 };
 
 }  // namespace tarvex::ui

@@ -39,7 +39,9 @@ inline void DescribeInto(dcm::DCMElemList& list, const std::string& indent,
             }
             continue;
         }
-        line += " " + std::to_string(e->length) + " ";
+        line += ' ';  // appends only: g++ 12 at -O3 warns falsely about " " + string
+        line += std::to_string(e->length);
+        line += ' ';
         for (uint32_t i = 0; i < e->length; ++i) {
             char hex[3];
             std::snprintf(hex, sizeof hex, "%02x", e->value()[i]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dcm/dcm_api.h"
+#include "testsupport/shared_dir.h"
 
 namespace codec_testing {
 namespace {
@@ -128,8 +129,7 @@ bool RegisterBundledDictionary(std::string* reason) {
 }
 
 std::string CorpusDir() {
-    const std::filesystem::path dir = std::filesystem::path(TARVEX_SHARED_DIR) / "corpus";
-    return std::filesystem::is_directory(dir) ? dir.string() : std::string();
+    return tarvex::testing::sharedOrFail("corpus").string();
 }
 
 }  // namespace codec_testing

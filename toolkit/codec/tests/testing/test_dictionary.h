@@ -10,7 +10,8 @@ namespace codec_testing {
 // missing.
 [[nodiscard]] bool RegisterBundledDictionary(std::string* reason = nullptr);
 
-// Folder of the shared corpus, or empty when it is absent.
+// Folder of the shared corpus, or empty when the shared folder is absent (the caller skips). When
+// the shared folder is there but its corpus is not, the running test fails.
 [[nodiscard]] std::string CorpusDir();
 
 }  // namespace codec_testing

@@ -69,6 +69,17 @@ DCMStatus DCM_DestroyElemList(DCMHandle* list);
 DCMStatus DCM_PushElem(DCMHandle* list, DCMHandle* elem);
 DCMStatus DCM_PopElem(DCMHandle* list, DCMHandle* elem);
 
+/*
+ * Reads a DICOM file into a new element list.
+ *   0     the whole file was read; *list holds it.
+ *   1118  "DICOM file incomplete": the file ends early (inside an element
+ *         header, a value, an item, a sequence or encapsulated pixel data).
+ *         *list STILL holds everything read before the end, so a caller that
+ *         treats any non-zero status as a failure must still destroy it.
+ *   1105  "No DICOM file": nothing usable was read; *list stays empty.
+ *   1106, 1002, 2  as for every function (readiness, handle, path).
+ * DCM_GetLastReadError tells what stopped the read and where.
+ */
 DCMStatus DCM_ReadFile(const char* path, DCMHandle* list);
 /*
  * Writes a list as a DICOM file: a 128-byte preamble of zeros, "DICM", the file
@@ -102,6 +113,43 @@ DCMStatus DCM_WriteFile(const char* path, DCMHandle* list, const char* transferS
 /* Reads a DICOM file held in memory (the same rules and statuses as DCM_ReadFile,
  * with 2 for a null buffer); the bytes are not kept after the call. */
 DCMStatus DCM_ReadMemory(const void* data, uint32_t size, DCMHandle* list);
+
+/* Room of the fields of DCMReadError. */
+#define DCM_READ_ERROR_PATH_MAX 16
+#define DCM_READ_ERROR_TEXT_SIZE 1024
+
+/* One level of nesting: a sequence (or pixel data) tag and the item number
+ * inside it, counted from 1 (0: not inside one of its items). */
+typedef struct DCMReadPathStep {
+    uint32_t tag;
+    uint32_t item;
+} DCMReadPathStep;
+
+/* What stopped the last read. */
+typedef struct DCMReadError {
+    DCMStatus status;    /* the status that read returned */
+    int32_t hasTag;      /* 1 when tag names the element or item being read */
+    uint32_t tag;        /* group in the high half */
+    int32_t inflated;    /* 1: offset counts bytes of the inflated data set of
+                            a deflated file, not bytes of the file */
+    uint64_t offset;     /* where that element, item or header starts */
+    uint64_t declared;   /* the length it declares, when one is involved */
+    uint64_t available;  /* the bytes that were left for it */
+    uint32_t depth;      /* nesting levels; the outermost ones are in path */
+    DCMReadPathStep path[DCM_READ_ERROR_PATH_MAX];
+    char text[DCM_READ_ERROR_TEXT_SIZE]; /* the detail as one line, for
+                            instance "value of (0008,0104) at byte 5012 runs
+                            past the end of the file (30 bytes declared, 21
+                            left)"; empty after a read that succeeded */
+} DCMReadError;
+
+/*
+ * The detail of the last DCM_ReadFile or DCM_ReadMemory made by the calling
+ * thread (each thread keeps its own, so readers on several threads never see
+ * each other's). 2 for a null pointer, else 0. Before any read, and after a
+ * read that succeeded, status is 0 and text is empty.
+ */
+DCMStatus DCM_GetLastReadError(DCMReadError* error);
 
 #ifdef __cplusplus
 }

@@ -13,8 +13,9 @@
 // dictionary pointer and the virtual operations.
 //
 // Sources: association.cpp (construction, destruction, SetDictionary), decoder.cpp (the decoder
-// family), file_reader.cpp (ReadFile); the encoder, file meta information, presentation contexts,
-// PDUs and the socket forwarding live in their own files.
+// family, which runs a DecodeSession made of the readers in decode_*.cpp), file_reader.cpp
+// (ReadFile); the encoder, file meta information, presentation contexts, PDUs and the socket
+// forwarding live in their own files.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dcm/codec/decode_error.h"
 #include "dcm/codec/pdu.h"
 #include "dcm/codec/socket.h"
 #include "dcm/codec/transfer_syntax.h"
@@ -33,6 +35,10 @@
 #include "dcm/core/stream.h"
 
 namespace dcm {
+
+class DecodeSession;
+class DecodeScope;
+class FileReader;
 
 // Transfer-syntax codes of files to be written (2 to 12).
 using TransferSyntaxCode = int32_t;
@@ -118,10 +124,16 @@ public:
     // The same file's bytes, in memory (no file statuses).
     [[nodiscard]] Status WriteMemory(DCMElemList& list, std::string_view transferSyntaxUid,
                                      std::vector<uint8_t>& bytes);
-    // Reads a DICOM file: a new list owned by the caller, or null.
+    // Reads a DICOM file: a new list owned by the caller, or null when nothing usable was read.
+    // A file that ends early gives the list of what was read, and LastDecodeError() then has the
+    // status FileIncomplete; a null result comes with the reason there too.
     [[nodiscard]] std::unique_ptr<DCMElemList> ReadFile(const char* path);
     // The same over bytes in memory (a file's whole content); they are not kept.
     [[nodiscard]] std::unique_ptr<DCMElemList> ReadMemory(std::span<const uint8_t> bytes);
+
+    // What stopped the last decode or read (status Success when nothing did). Set when the
+    // outermost decoder operation or ReadFile/ReadMemory returns.
+    [[nodiscard]] const DecodeError& LastDecodeError() const noexcept { return lastError_; }
 
     [[nodiscard]] ContextID FindProposedContext(const UIDString& abstractSyntax) const;
     [[nodiscard]] ContextID FindAcceptedContextByTransferSyntax(
@@ -156,20 +168,11 @@ protected:
     void ReleaseOnDestroy();
 
 private:
-    struct TopLevelState;
-    class DepthGuard;
+    friend class DecodeSession;
+    friend class DecodeScope;
+    friend class FileReader;
 
-    // One loop for the whole data set and for every content level. top is null inside content.
-    [[nodiscard]] bool DecodeLoop(DCMStream& stream, DCMElemList* list, bool explicitVR,
-                                  TopLevelState* top);
-    // Decodes nested content (a sequence's items, an item's elements) with the content decoder
-    // of the kind: explicit or implicit.
-    [[nodiscard]] bool DecodeNested(DCMStream& stream, DCMElemList* list, bool explicitVR);
     void LookupVR(DCMElem& elem) const;
-    // Continues a deflated data set from an inflated copy of the rest of the stream (the bytes
-    // already taken from it first); the state then reads explicit VR little endian.
-    [[nodiscard]] bool SwitchToInflated(TopLevelState& top, std::span<const uint8_t> taken,
-                                        DCMStream& stream);
 
     // Parts, in construction order.
     AAssociationRQ associationRQ_;
@@ -185,8 +188,12 @@ private:
     std::unique_ptr<DCMDict> ownedDictionary_;  // set when the dictionary was given as owned
     DCMSocket socket_;
 
-    // Decoder state.
-    int depth_ = 0;
+    // Decoder state: the decode in progress (null between calls), where the next data set
+    // starts in its file, and the outcome of the last one.
+    DecodeSession* session_ = nullptr;
+    uint64_t decodeBaseOffset_ = 0;
+    DecodeError lastError_;
+    uint64_t lastDataSetElements_ = 0;  // top-level elements outside group 0002
     uint64_t maxInflatedSize_ = kDefaultMaxInflatedSize;
 };
 

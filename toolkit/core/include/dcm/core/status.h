@@ -39,6 +39,8 @@ enum class Status : int32_t {
     SopError = 1115,
     NoFreeDiskSpace = 1116,
     CannotOpenFile = 1117,
+    // The file ends early: what was read is handed out, but the data set is incomplete.
+    FileIncomplete = 1118,
     DimseNoAffectedSopClassUid = 2000,
     DimseNoAffectedSopInstanceUid = 2001,
     DimseNoMoveDestination = 2002,

@@ -1,0 +1,101 @@
+#include "appcore/open_pipeline.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "appcore/ini_profile.h"
+#include "appcore/report_conversion.h"
+#include "platform/file_system.h"
+
+namespace tarvex::app {
+
+namespace {
+
+constexpr const char* kStylesheetCopyName = "SRParser.xsl";
+
+bool endsWithNoCase(const std::string& text, std::string_view suffix) {
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(c))) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A report saved as HTML (by tarvex-convert or a browser) needs no conversion or stylesheet.
+bool isHtmlReport(const std::string& path) {
+    return endsWithNoCase(path, ".html") || endsWithNoCase(path, ".htm");
+}
+
+PreparedReport failure(std::string message) {
+    return {PreparedReport::Outcome::Failed, std::move(message), {}};
+}
+
+PreparedReport stopped() {
+    return {PreparedReport::Outcome::Stopped, {}, {}};
+}
+
+PreparedReport ready(std::string pagePath) {
+    return {PreparedReport::Outcome::Ready, {}, std::move(pagePath)};
+}
+
+}  // namespace
+
+PreparedReport prepareReport(const std::string& path, const OpenGate& gate) {
+    const auto proceed = [&gate](OpenStep step) { return !gate || gate(step); };
+    if (path.empty()) {
+        return ready({});
+    }
+    if (!proceed(OpenStep::Preparing)) {
+        return stopped();
+    }
+    std::string reason;
+    // The check the document framework makes before an open.
+    if (!platform::canReadRegularFile(path, reason)) {
+        return failure("Cannot open " + path + " - " + reason);
+    }
+    if (isHtmlReport(path)) {
+        // Shown from where it is, so that what sits beside it (pictures, CSS) is found.
+        return ready(path);
+    }
+    std::string temp;
+    if (!platform::privateTempFolder(temp, reason)) {
+        return failure("Cannot use the temporary folder - " + reason);
+    }
+    std::string stylesheet;
+    if (CIniProfile* ini = CIniProfile::Get()) {
+        (void)ini->Read("General", "XMLFileName", stylesheet);
+    }
+    if (stylesheet.empty() ||
+        !platform::copyFileReplacing(stylesheet, temp + kStylesheetCopyName, reason)) {
+        return failure("invalidate xsl file.");
+    }
+
+    const std::string target = temp + platform::fileNameOfPath(path);
+    if (path.find(".xml") != std::string::npos) {
+        if (!platform::copyFileReplacing(path, target, reason)) {
+            return failure("invalidate xsl file.");
+        }
+        return ready(target);
+    }
+
+    if (!proceed(OpenStep::Reading)) {
+        return stopped();
+    }
+    const std::string xmlPath = target + ".xml";
+    const ConversionOutcome outcome =
+        convertToXml(path, xmlPath, [&proceed] { return proceed(OpenStep::Converting); });
+    if (outcome.stopped) {
+        return stopped();
+    }
+    if (!outcome.ok) {
+        return failure(outcome.message);
+    }
+    return ready(xmlPath);
+}
+
+}  // namespace tarvex::app

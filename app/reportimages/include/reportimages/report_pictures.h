@@ -1,0 +1,68 @@
+// One report's pictures, for the window and for tarvex-convert: the report's picture items,
+// the index of the instances it refers to, and the pictures made from them.
+//
+// open() reads the report and builds the index (seconds on a large folder: the window runs
+// it off its own thread, and can stop it); afterwards every member may be called from any
+// thread. A report with no picture items searches nothing.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "instances/instance_index.h"
+#include "reportimages/image_url.h"
+#include "reportimages/picture.h"
+#include "reportimages/placement.h"
+#include "reportimages/report_items.h"
+
+namespace tarvex::reportimages {
+
+class ReportPictures {
+public:
+    struct Options {
+        std::vector<std::string> folders;  // searched after the report's folder and DICOMDIR
+        instances::IndexLimits limits;
+        ThumbnailSize thumbnail;
+    };
+
+    struct Opened {
+        std::shared_ptr<const ReportPictures> pictures;
+        std::string error;  // the report could not be read
+    };
+
+    // reportPath: a DICOM file. Needs the toolkit's lookup callback.
+    [[nodiscard]] static Opened open(const std::string& reportPath, const Options& options,
+                                     const std::atomic<bool>* stop = nullptr);
+
+    [[nodiscard]] const ReportContent& content() const { return m_content; }
+    [[nodiscard]] const instances::InstanceIndex& index() const { return *m_index; }
+    [[nodiscard]] const FrameSource& frames() const { return m_frames; }
+
+    struct Picture {
+        std::string mimeType;  // "image/svg+xml"
+        std::string bytes;
+        bool shown = false;  // false: a placeholder says why there is no picture
+    };
+    // The picture at a picture address: a thumbnail, or a placeholder with the reason.
+    [[nodiscard]] Picture picture(std::string_view url) const;
+
+    // html made to stand alone: each picture address in a src attribute becomes a data: URI of
+    // its picture, and each link to one points at its report item ("#item-1.2.3") instead.
+    [[nodiscard]] std::string embedPictures(std::string_view html) const;
+
+    // Every frame the report refers to, with every graphic drawn on it (computed on each call).
+    [[nodiscard]] ReportFrames referencedFrames() const;
+
+private:
+    ReportPictures() = default;
+
+    ReportContent m_content;
+    std::shared_ptr<const instances::InstanceIndex> m_index;
+    ThumbnailSize m_thumbnail;
+    FrameSource m_frames;
+};
+
+}  // namespace tarvex::reportimages

@@ -1,0 +1,195 @@
+#include "ui/report_loader.h"
+
+#include <QFileInfo>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+
+#include "appcore/report_page.h"
+#include "ui/tarvex_view.h"
+
+namespace tarvex::ui {
+
+namespace {
+
+// How far an open has come when a step starts; the browser's own load takes the rest.
+constexpr int kPercentBeforeStep[] = {2, 5, 35, 60};
+constexpr int kPercentHandedOver = 80;
+
+QString stepText(app::OpenStep step, const QString& name) {
+    switch (step) {
+        case app::OpenStep::Preparing:
+            return ReportLoader::tr("Opening %1...").arg(name);
+        case app::OpenStep::Reading:
+            return ReportLoader::tr("Reading %1...").arg(name);
+        case app::OpenStep::Converting:
+            return ReportLoader::tr("Converting %1...").arg(name);
+        case app::OpenStep::Rendering:
+            return ReportLoader::tr("Laying out %1...").arg(name);
+    }
+    return {};
+}
+
+}  // namespace
+
+ReportLoader::ReportLoader(CTarvexView* view, QObject* parent)
+    : QObject(parent), m_pView(view), m_thread([this] { workerLoop(); }) {
+    connect(m_pView->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (m_loadingUrl.isEmpty() || info.url() != m_loadingUrl ||
+                    info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                    return;
+                }
+                m_loadingUrl.clear();
+                m_busy = false;
+                const QString path = m_pendingPath;
+                m_pendingPath.clear();
+                emit loaded(path, info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+            });
+    connect(m_pView, &QWebEngineView::loadProgress, this, [this](int percent) {
+        if (!m_loadingUrl.isEmpty()) {
+            const int share = kPercentHandedOver + percent * (100 - kPercentHandedOver) / 100;
+            emit progress(m_pendingPath, share,
+                          tr("Showing %1...").arg(QFileInfo(m_pendingPath).fileName()));
+        }
+    });
+}
+
+ReportLoader::~ReportLoader() {
+    m_wanted.store(0);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_next.reset();
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void ReportLoader::setStepObserver(std::function<void(app::OpenStep)> observer) {
+    const std::lock_guard lock(m_mutex);
+    m_stepObserver = std::move(observer);
+}
+
+void ReportLoader::open(const QString& path) {
+    if (path.isEmpty()) {
+        return;  // an empty path opens nothing
+    }
+    const quint64 id = ++m_lastId;
+    m_wanted.store(id);
+    m_busy = true;
+    m_pendingPath = path;
+    m_loadingUrl.clear();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_next = Request{id, path};
+    }
+    m_wake.notify_all();
+}
+
+void ReportLoader::cancel() {
+    m_wanted.store(0);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_next.reset();
+    }
+    m_busy = false;
+    m_pendingPath.clear();
+    m_loadingUrl.clear();
+}
+
+void ReportLoader::waitUntilIdle() {
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return !m_running && !m_next; });
+}
+
+void ReportLoader::workerLoop() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || m_next.has_value(); });
+        if (m_stopping) {
+            return;
+        }
+        const Request request = *m_next;
+        m_next.reset();
+        m_running = true;
+        lock.unlock();
+        run(request.id, request.path);
+        lock.lock();
+        m_running = false;
+        m_wake.notify_all();  // waitUntilIdle
+    }
+}
+
+void ReportLoader::reportStep(quint64 id, const QString& path, app::OpenStep step) {
+    std::function<void(app::OpenStep)> observer;
+    {
+        const std::lock_guard lock(m_mutex);
+        observer = m_stepObserver;
+    }
+    if (observer) {
+        observer(step);
+    }
+    const int percent = kPercentBeforeStep[static_cast<int>(step)];
+    const QString what = stepText(step, QFileInfo(path).fileName());
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, path, percent, what] {
+            if (wanted(id)) {
+                emit progress(path, percent, what);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ReportLoader::run(quint64 id, const QString& path) {
+    const auto gate = [this, id, &path](app::OpenStep step) {
+        if (!wanted(id)) {
+            return false;
+        }
+        reportStep(id, path, step);
+        return wanted(id);
+    };
+    const app::PreparedReport prepared = app::prepareReport(path.toStdString(), gate);
+    if (prepared.outcome == app::PreparedReport::Outcome::Stopped || !wanted(id)) {
+        return;
+    }
+    if (prepared.outcome == app::PreparedReport::Outcome::Failed) {
+        const QString message = QString::fromStdString(prepared.message);
+        QMetaObject::invokeMethod(
+            this, [this, id, path, message] { fail(id, path, message); }, Qt::QueuedConnection);
+        return;
+    }
+    if (prepared.pagePath.empty() || !gate(app::OpenStep::Rendering)) {
+        return;  // nothing to show for an empty path; or stopped
+    }
+    auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath));
+    if (!wanted(id)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, id, path, page] { deliver(id, path, page); }, Qt::QueuedConnection);
+}
+
+void ReportLoader::fail(quint64 id, const QString& path, const QString& message) {
+    if (!wanted(id)) {
+        return;
+    }
+    m_wanted.store(0);
+    m_busy = false;
+    m_pendingPath.clear();
+    emit failed(path, message);
+}
+
+void ReportLoader::deliver(quint64 id, const QString& path,
+                           const std::shared_ptr<app::ReportPage>& page) {
+    if (!wanted(id)) {
+        return;
+    }
+    m_wanted.store(0);
+    m_loadingUrl = m_pView->showPage(*page);
+    emit progress(path, kPercentHandedOver,
+                  tr("Showing %1...").arg(QFileInfo(path).fileName()));
+    emit pageHandedOver(path);
+}
+
+}  // namespace tarvex::ui
