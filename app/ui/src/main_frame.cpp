@@ -71,6 +71,7 @@ CMainFrame::CMainFrame(Mode mode, QWidget* parent) : QMainWindow(parent), m_mode
 
     m_doc.setView(m_pView);
     m_pLoader = new ReportLoader(m_pView, this);
+    createImagePane();  // before the menus: View lists it
     createActions();
     createMenus();
     createToolBar();

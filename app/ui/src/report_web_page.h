@@ -1,5 +1,11 @@
-// The page of the report view: a link to a picture address opens the picture in the window's
-// image pane instead of leaving the report.
+// The page of the report view: clicking a picture of the report opens it in the window's
+// image pane, and the report stays on screen.
+//
+// The engine does not leave navigation to a picture address to the page (it may replace the
+// page with a blocked one before the page is asked), so a small script of the viewer's own,
+// run beside the page's in a world of its own, takes the click on a picture link and tells the
+// page through a console message; a navigation to a picture address that still comes is
+// refused.
 #pragma once
 
 #include <QUrl>
@@ -10,7 +16,7 @@ namespace tarvex::ui {
 class ReportWebPage final : public QWebEnginePage {
     Q_OBJECT
 public:
-    using QWebEnginePage::QWebEnginePage;
+    explicit ReportWebPage(QObject* parent = nullptr);
 
 signals:
     // A picture address (reportimages/image_url.h) the user followed.
@@ -18,6 +24,8 @@ signals:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int lineNumber, const QString& sourceID) override;
 };
 
 }  // namespace tarvex::ui
