@@ -20,9 +20,6 @@ void CMainFrame::createImagePane() {
     m_pImageDock->toggleViewAction()->setStatusTip(tr("Show or hide the image pane"));
     addDockWidget(Qt::RightDockWidgetArea, m_pImageDock);
     m_pImageDock->hide();
-    connect(m_pImagePane, &ImagePane::titleChanged, this, [this](const QString& title) {
-        m_pImageDock->setWindowTitle(title.isEmpty() ? tr("Image") : tr("Image: %1").arg(title));
-    });
     connect(m_pView, &CTarvexView::pictureOpened, this, &CMainFrame::openPicture);
 }
 
