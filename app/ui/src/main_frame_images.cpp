@@ -16,7 +16,7 @@ void CMainFrame::createImagePane() {
     m_pImageDock = new QDockWidget(tr("Image"), this);
     m_pImageDock->setObjectName(QStringLiteral("ImagePane"));  // its place is remembered
     m_pImageDock->setWidget(m_pImagePane);
-    m_pImageDock->toggleViewAction()->setText(tr("&Image Pane"));
+    m_pImageDock->toggleViewAction()->setText(tr("Ima&ge Pane"));
     m_pImageDock->toggleViewAction()->setStatusTip(tr("Show or hide the image pane"));
     addDockWidget(Qt::RightDockWidgetArea, m_pImageDock);
     m_pImageDock->hide();
