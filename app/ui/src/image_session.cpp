@@ -10,13 +10,16 @@ ImageSession::ImageSession(std::string reportPath, reportimages::ReportPictures:
       m_thread([this] { run(); }) {}
 
 ImageSession::~ImageSession() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop.store(true);
-        m_requests.clear();
-    }
-    m_changed.notify_all();
+    stop();
     m_thread.join();
+}
+
+void ImageSession::stop() {
+    std::unique_lock lock(m_mutex);
+    m_stop.store(true);
+    m_requests.clear();
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_finished; });
 }
 
 bool ImageSession::waitForItems() {
@@ -86,6 +89,8 @@ void ImageSession::run() {
     for (;;) {
         m_changed.wait(lock, [this] { return m_stop.load() || !m_requests.empty(); });
         if (m_stop.load()) {
+            m_finished = true;
+            m_changed.notify_all();
             return;
         }
         auto [url, done] = std::move(m_requests.front());

@@ -51,6 +51,10 @@ public:
     // Waits (at most timeout) until the index is built; true when it is.
     [[nodiscard]] bool waitUntilBuilt(std::chrono::milliseconds timeout);
 
+    // Stops the session's work and returns once its thread no longer reads files (before the
+    // dictionary changes). Requests are no longer answered; the pictures built stay readable.
+    void stop();
+
 private:
     enum class Items { Unknown, None, Some };
 
@@ -65,6 +69,7 @@ private:
     std::condition_variable m_changed;
     Items m_items = Items::Unknown;
     bool m_built = false;
+    bool m_finished = false;  // the thread's work is over
     std::shared_ptr<const reportimages::ReportPictures> m_pictures;
     std::string m_error;  // why the report gives no pictures
     std::deque<std::pair<std::string, Done>> m_requests;

@@ -244,6 +244,7 @@ void CMainFrame::onSetting() {
                                                : QString::fromStdString(m_doc.pathName());
     m_pLoader->cancel();
     m_pLoader->waitUntilIdle();
+    m_pView->stopPictures();  // its pictures are drawn from files read with the dictionary
     app::applySettings(
         {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
     std::vector<std::string> chosen;

@@ -100,8 +100,17 @@ void ReportLoader::cancel() {
 }
 
 void ReportLoader::waitUntilIdle() {
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return !m_running && !m_next; });
+    std::shared_ptr<ImageSession> images;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_running && !m_next; });
+        images = m_latestImages.lock();
+    }
+    // An open stopped after its page was made may still hold its session on its way to the
+    // window; a session handed to the view is the view's to stop.
+    if (images && images != m_pView->imageSession()) {
+        images->stop();
+    }
 }
 
 void ReportLoader::workerLoop() {
@@ -155,6 +164,8 @@ void ReportLoader::run(quint64 id, const QString& path) {
             reportimages::ReportPictures::Options options;
             options.folders = app::readImageFolders();
             images = std::make_shared<ImageSession>(path.toStdString(), std::move(options));
+            const std::lock_guard lock(m_mutex);
+            m_latestImages = images;
         }
         reportStep(id, path, step);
         return wanted(id);

@@ -75,6 +75,12 @@ std::shared_ptr<ImageSession> CTarvexView::imageSession() const {
     return ImageSchemeHandler::forProfile(page()->profile())->session();
 }
 
+void CTarvexView::stopPictures() {
+    if (const std::shared_ptr<ImageSession> session = imageSession()) {
+        session->stop();
+    }
+}
+
 void CTarvexView::zoomBy(double factor) {
     setZoomFactor(std::clamp(zoomFactor() * factor, kMinZoom, kMaxZoom));
 }

@@ -49,7 +49,8 @@ public:
     void open(const QString& path);
     // Stops and drops the open that runs, if any (Close, New).
     void cancel();
-    // Returns once the worker has finished the step it is in (an open keeps running).
+    // Returns once the worker has finished the step it is in (an open keeps running), and the
+    // image session of the newest open that was not handed to the view has stopped reading.
     void waitUntilIdle();
     // True from open() until failed(), loaded() or cancel().
     [[nodiscard]] bool isBusy() const { return m_busy; }
@@ -103,6 +104,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_next;
+    std::weak_ptr<ImageSession> m_latestImages;  // of the newest open
     bool m_running = false;
     bool m_stopping = false;
     std::thread m_thread;  // last: starts once everything above exists

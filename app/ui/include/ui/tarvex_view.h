@@ -34,6 +34,9 @@ public:
     QUrl showPage(const app::ReportPage& page, std::shared_ptr<ImageSession> images = {});
     // The session drawing the pictures of the page shown, or null.
     [[nodiscard]] std::shared_ptr<ImageSession> imageSession() const;
+    // Stops drawing the page's pictures (before the dictionary changes); pictures not drawn
+    // yet stay empty until the page is shown again.
+    void stopPictures();
     // Shows the empty page; the previous report's files are no longer served.
     void clearPage();
     // True while a report page (not an error page, not the empty page) is shown or loading.
