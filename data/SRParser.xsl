@@ -42,6 +42,24 @@
   <xsl:param name="element-names" select="''"/>
   <xsl:variable name="generic" select="$element-names != 'bundled'"/>
 
+  <!-- A large report may be transformed in parts that the caller joins:
+       "frame": the report around the root's own content items, with a comment that reads
+         "report-items" where they go. In the frame document a root content item is whole when
+         its relationship is HAS OBS CONTEXT or HAS CONCEPT MOD; of the others it holds only
+         the relationship, value type and concept name. Sections made from the items of the
+         whole report (the measurement table, the problems) get a comment "report-slot:NAME"
+         where the parts' share goes, and sit between "report-section" and
+         "report-section-end" comments when they show only if some part fills a slot. A report
+         that cannot be cut so (its items make event tables, an image library goes last, it
+         selects key objects, or it reads as prose at the root) comes out whole, without the
+         "report-items" comment: the caller then transforms the whole document instead.
+       "items": a run of root content items as the root container shows them, then, after a
+         "report-slot:NAME" comment each, the run's share of every slot. The document holds the
+         root's attributes that are not sequences and a Content Sequence with the run; the
+         first of the run is the root's item number first-item.
+       Anything else: the whole report. -->
+  <xsl:param name="report-part" select="''"/>
+  <xsl:param name="first-item" select="1"/>
   <!-- "yes": the caller serves pictures at tarvex-image:item/PATH addresses (see "pictures"
        below); anything else: the report shows no pictures -->
   <xsl:param name="images" select="''"/>
@@ -52,6 +70,27 @@
 
   <!-- ================================================================ document -->
   <xsl:template match="/">
+    <xsl:choose>
+      <xsl:when test="$report-part = 'items'">
+        <xsl:call-template name="container-items">
+          <xsl:with-param name="kids" select="($root/Content_Sequence_0040A730 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+          <xsl:with-param name="path" select="'1'"/>
+          <xsl:with-param name="depth" select="0"/>
+        </xsl:call-template>
+        <xsl:comment>report-slot:measurements</xsl:comment>
+        <xsl:call-template name="measurement-rows"/>
+        <xsl:call-template name="item-problems">
+          <xsl:with-param name="items" select="$root/descendant::Item[contains(concat(name(..), '$'), '_0040A730$')]"/>
+          <xsl:with-param name="slots" select="true()"/>
+        </xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="report"/>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template name="report">
     <xsl:variable name="title">
       <xsl:call-template name="document-title"/>
     </xsl:variable>
@@ -453,6 +492,7 @@
             <xsl:variable name="tn">
               <xsl:call-template name="item-at-path">
                 <xsl:with-param name="n" select="$root"/>
+                <xsl:with-param name="skipped" select="$first-item - 1"/>
                 <xsl:with-param name="rest" select="substring-after(concat($target, '.'), '.')"/>
               </xsl:call-template>
             </xsl:variable>
@@ -517,6 +557,8 @@
   <xsl:template name="item-at-path">
     <xsl:param name="n"/>
     <xsl:param name="rest"/>
+    <!-- items of $n before the document's first (a run of a report in parts) -->
+    <xsl:param name="skipped" select="0"/>
     <xsl:choose>
       <xsl:when test="not($n)"/>
       <xsl:when test="$rest = ''">
@@ -527,7 +569,7 @@
       <xsl:otherwise>
         <xsl:variable name="head" select="substring-before(concat($rest, '.'), '.')"/>
         <xsl:call-template name="item-at-path">
-          <xsl:with-param name="n" select="($n/Content_Sequence_0040A730 | $n[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item[number($head)]"/>
+          <xsl:with-param name="n" select="($n/Content_Sequence_0040A730 | $n[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item[number($head) - $skipped]"/>
           <xsl:with-param name="rest" select="substring-after($rest, '.')"/>
         </xsl:call-template>
       </xsl:otherwise>
@@ -663,31 +705,20 @@
           <xsl:variable name="events" select="$kids[$depth = 0][(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '113819' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '113706']"/>
           <!-- the image library of a measurement report goes last, folded -->
           <xsl:variable name="libraries" select="$kids[$depth = 0][(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item[1])[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '111028']"/>
-          <xsl:for-each select="$kids">
-            <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
-            <xsl:variable name="kpath" select="concat($path, '.', position())"/>
-            <xsl:choose>
-              <xsl:when test="$krel = 'HAS CONCEPT MOD'"/>
-              <xsl:when test="$depth = 0 and $krel = 'HAS OBS CONTEXT'"/>
-              <xsl:when test="$libraries and count(. | $libraries) = count($libraries)"/>
-              <xsl:when test="$events and $depth = 0 and count(. | $events) = count($events)">
-                <xsl:if test="generate-id() = generate-id($events[1])">
-                  <xsl:call-template name="event-tables">
-                    <xsl:with-param name="events" select="$events"/>
-                    <xsl:with-param name="path" select="$path"/>
-                    <xsl:with-param name="depth" select="$depth"/>
-                  </xsl:call-template>
-                </xsl:if>
-              </xsl:when>
-              <xsl:otherwise>
-                <xsl:apply-templates select="." mode="ci">
-                  <xsl:with-param name="path" select="$kpath"/>
-                  <xsl:with-param name="depth" select="$depth + 1"/>
-                  <xsl:with-param name="rel" select="$krel"/>
-                </xsl:apply-templates>
-              </xsl:otherwise>
-            </xsl:choose>
-          </xsl:for-each>
+          <xsl:choose>
+            <xsl:when test="$depth = 0 and $report-part = 'frame' and not($events) and not($libraries) and not($isKos)">
+              <xsl:comment>report-items</xsl:comment>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="container-items">
+                <xsl:with-param name="kids" select="$kids"/>
+                <xsl:with-param name="path" select="$path"/>
+                <xsl:with-param name="depth" select="$depth"/>
+                <xsl:with-param name="events" select="$events"/>
+                <xsl:with-param name="libraries" select="$libraries"/>
+              </xsl:call-template>
+            </xsl:otherwise>
+          </xsl:choose>
           <xsl:for-each select="$libraries">
             <details class="library">
               <summary>
@@ -703,6 +734,41 @@
         </xsl:otherwise>
       </xsl:choose>
     </div>
+  </xsl:template>
+
+  <!-- The items of a container in their order, as the container shows them (for the root:
+       those of a run when the report is made in parts). -->
+  <xsl:template name="container-items">
+    <xsl:param name="kids"/>
+    <xsl:param name="path"/>
+    <xsl:param name="depth"/>
+    <xsl:param name="events" select="/.."/>
+    <xsl:param name="libraries" select="/.."/>
+    <xsl:for-each select="$kids">
+      <xsl:variable name="krel" select="normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')]))"/>
+      <xsl:variable name="kpath" select="concat($path, '.', position() + ($depth = 0) * ($first-item - 1))"/>
+      <xsl:choose>
+        <xsl:when test="$krel = 'HAS CONCEPT MOD'"/>
+        <xsl:when test="$depth = 0 and $krel = 'HAS OBS CONTEXT'"/>
+        <xsl:when test="$libraries and count(. | $libraries) = count($libraries)"/>
+        <xsl:when test="$events and $depth = 0 and count(. | $events) = count($events)">
+          <xsl:if test="generate-id() = generate-id($events[1])">
+            <xsl:call-template name="event-tables">
+              <xsl:with-param name="events" select="$events"/>
+              <xsl:with-param name="path" select="$path"/>
+              <xsl:with-param name="depth" select="$depth"/>
+            </xsl:call-template>
+          </xsl:if>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:apply-templates select="." mode="ci">
+            <xsl:with-param name="path" select="$kpath"/>
+            <xsl:with-param name="depth" select="$depth + 1"/>
+            <xsl:with-param name="rel" select="$krel"/>
+          </xsl:apply-templates>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:for-each>
   </xsl:template>
 
   <!-- The children of a CONTINUOUS container read as one passage of prose: text as it stands,
@@ -1836,8 +1902,51 @@ html.paper figure.picture { page-break-inside: avoid; }
         </xsl:if>
       </xsl:if>
     </xsl:variable>
-    <!-- content items: the items of every Content Sequence -->
-    <xsl:variable name="items" select="$root/descendant::Item[contains(concat(name(..), '$'), '_0040A730$')]"/>
+    <xsl:choose>
+      <xsl:when test="$report-part = 'frame'">
+        <!-- the content items' problems come from the parts -->
+        <xsl:if test="string($attributes) = ''">
+          <xsl:comment>report-section</xsl:comment>
+        </xsl:if>
+        <details class="problems">
+          <summary>Problems</summary>
+          <ul>
+            <xsl:copy-of select="$attributes"/>
+            <xsl:call-template name="item-problems">
+              <xsl:with-param name="items" select="/.."/>
+              <xsl:with-param name="slots" select="true()"/>
+            </xsl:call-template>
+          </ul>
+        </details>
+        <xsl:if test="string($attributes) = ''">
+          <xsl:comment>report-section-end</xsl:comment>
+        </xsl:if>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:variable name="lines">
+          <!-- content items: the items of every Content Sequence -->
+          <xsl:call-template name="item-problems">
+            <xsl:with-param name="items" select="$root/descendant::Item[contains(concat(name(..), '$'), '_0040A730$')]"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:if test="string($attributes) != '' or string($lines) != ''">
+          <details class="problems">
+            <summary>Problems</summary>
+            <ul>
+              <xsl:copy-of select="$attributes"/>
+              <xsl:copy-of select="$lines"/>
+            </ul>
+          </details>
+        </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The problems of items, one line each, grouped by kind; with slots, each kind after a
+       "report-slot:problems-N" comment. -->
+  <xsl:template name="item-problems">
+    <xsl:param name="items"/>
+    <xsl:param name="slots" select="false()"/>
     <xsl:variable name="noValue" select="$items[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'NUM'][not((Measured_Value_Sequence_0040A300 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A300$')])/Item) and not((Numeric_Value_Qualifier_Code_Sequence_0040A301 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A301$')])/Item)]"/>
     <xsl:variable name="noRelationship" select="$items[normalize-space((Relationship_Type_0040A010 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A010$')])) = '']"/>
     <xsl:variable name="noValueType" select="$items[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = '' and normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])) = '']"/>
@@ -1850,41 +1959,60 @@ html.paper figure.picture { page-break-inside: avoid; }
     <xsl:variable name="basic" select="$sopClass = '1.2.840.10008.5.1.4.1.1.88.11'"/>
     <xsl:variable name="notInBasic" select="$items[$basic][contains('|NUM|SCOORD|SCOORD3D|TCOORD|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|'))]"/>
     <xsl:variable name="byReference" select="$items[$basic or $sopClass = '1.2.840.10008.5.1.4.1.1.88.22'][normalize-space((Referenced_Content_Item_Identifier_0040DB73 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040DB73$')])) != '']"/>
-    <xsl:if test="string($attributes) != '' or $noValue or $noRelationship or $noValueType or $noConceptName or $containsFromValue or $badModifier or $badSelection or $notInBasic or $byReference">
-      <details class="problems">
-        <summary>Problems</summary>
-        <ul>
-          <xsl:copy-of select="$attributes"/>
-          <xsl:for-each select="$noValue">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'NUM without a measured value'"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$noRelationship">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Relationship Type (0040,A010)'"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$noValueType">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Value Type (0040,A040)'"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$noConceptName">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Concept Name Code Sequence (0040,A043)'"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$containsFromValue">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'CONTAINS from an item that is not a CONTAINER'"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$badModifier">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('HAS CONCEPT MOD with a ', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), ' target (only TEXT or CODE may modify a concept)')"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$badSelection">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'SELECTED FROM below an item that is not SCOORD, SCOORD3D or TCOORD'"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$notInBasic">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('value type ', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), ' is not allowed in a Basic Text SR')"/></xsl:call-template>
-          </xsl:for-each>
-          <xsl:for-each select="$byReference">
-            <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'a reference by item is not allowed in this kind of SR document'"/></xsl:call-template>
-          </xsl:for-each>
-        </ul>
-      </details>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-1</xsl:comment>
     </xsl:if>
+    <xsl:for-each select="$noValue">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'NUM without a measured value'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-2</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$noRelationship">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Relationship Type (0040,A010)'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-3</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$noValueType">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Value Type (0040,A040)'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-4</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$noConceptName">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'no Concept Name Code Sequence (0040,A043)'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-5</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$containsFromValue">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'CONTAINS from an item that is not a CONTAINER'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-6</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$badModifier">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('HAS CONCEPT MOD with a ', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), ' target (only TEXT or CODE may modify a concept)')"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-7</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$badSelection">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'SELECTED FROM below an item that is not SCOORD, SCOORD3D or TCOORD'"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-8</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$notInBasic">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="concat('value type ', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), ' is not allowed in a Basic Text SR')"/></xsl:call-template>
+    </xsl:for-each>
+    <xsl:if test="$slots">
+      <xsl:comment>report-slot:problems-9</xsl:comment>
+    </xsl:if>
+    <xsl:for-each select="$byReference">
+      <xsl:call-template name="item-problem"><xsl:with-param name="text" select="'a reference by item is not allowed in this kind of SR document'"/></xsl:call-template>
+    </xsl:for-each>
   </xsl:template>
 
   <xsl:template name="missing-type1">
@@ -1904,7 +2032,7 @@ html.paper figure.picture { page-break-inside: avoid; }
     <xsl:variable name="path">
       <xsl:text>1</xsl:text>
       <xsl:for-each select="ancestor-or-self::Item[contains(concat(name(..), '$'), '_0040A730$')]">
-        <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1)"/>
+        <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1 + ($first-item - 1) * (count(../.. | $root) = 1))"/>
       </xsl:for-each>
     </xsl:variable>
     <li>
@@ -1927,103 +2055,134 @@ html.paper figure.picture { page-break-inside: avoid; }
        per group its tracking identifier, finding and finding site, then one row per measurement
        with its value, derivation, method and the image it was made on. -->
   <xsl:template name="measurement-table">
-    <xsl:variable name="level1" select="($root/Content_Sequence_0040A730 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
-    <xsl:variable name="level2" select="($level1/Content_Sequence_0040A730 | $level1[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
-    <xsl:variable name="level3" select="($level2/Content_Sequence_0040A730 | $level2[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
-    <xsl:variable name="groups" select="($level1 | $level2 | $level3)[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '125007'][normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'CONTAINER']"/>
-    <xsl:if test="$groups">
-      <div class="measurement-summary paper-block">
-        <h2>Measurements</h2>
-        <div class="table-wrap">
-          <table class="measurements">
-            <thead>
-              <tr>
-                <th>Group</th>
-                <th>Tracking identifier</th>
-                <th>Finding</th>
-                <th>Finding site</th>
-                <th>Measurement</th>
-                <th>Value</th>
-                <th>Derivation</th>
-                <th>Method</th>
-                <th>Image</th>
-              </tr>
-            </thead>
-            <tbody>
-              <xsl:for-each select="$groups">
-                <xsl:variable name="group" select="."/>
-                <xsl:variable name="kids" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
-                <xsl:variable name="nums" select="$kids[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'NUM']"/>
-                <xsl:variable name="groupPath">
-                  <xsl:text>1</xsl:text>
-                  <xsl:for-each select="ancestor-or-self::Item[contains(concat(name(..), '$'), '_0040A730$')]">
-                    <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1)"/>
-                  </xsl:for-each>
-                </xsl:variable>
-                <xsl:variable name="groupImage" select="$kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121112']"/>
-                <xsl:for-each select="$nums | $group[not($nums)]">
-                  <tr>
-                    <xsl:choose>
-                      <xsl:when test="position() = 1">
-                        <td class="num"><a href="#item-{$groupPath}"><xsl:value-of select="$groupPath"/></a></td>
-                        <td><xsl:value-of select="normalize-space((($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '112039'])/Text_Value_0040A160 | ($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '112039'])[$generic]/*[contains(concat(name(), '$'), '_0040A160$')]))"/></td>
-                        <td>
-                          <xsl:for-each select="(($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121071'])/Concept_Code_Sequence_0040A168 | ($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121071'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
-                            <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
-                          </xsl:for-each>
-                        </td>
-                        <td>
-                          <xsl:for-each select="$kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '363698007' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C0E3']">
-                            <xsl:for-each select="(Concept_Code_Sequence_0040A168 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
-                              <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
-                            </xsl:for-each>
-                            <xsl:for-each select="(((Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Concept_Code_Sequence_0040A168 | ((Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
-                              <xsl:text>, </xsl:text>
-                              <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
-                            </xsl:for-each>
-                          </xsl:for-each>
-                        </td>
-                      </xsl:when>
-                      <xsl:otherwise><td/><td/><td/><td/></xsl:otherwise>
-                    </xsl:choose>
-                    <xsl:choose>
-                      <xsl:when test="not($nums)"><td/><td class="muted">no measurements</td><td/><td/><td/></xsl:when>
-                      <xsl:otherwise>
-                        <xsl:variable name="mods" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
-                        <td>
-                          <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
-                        </td>
-                        <td class="cell-NUM">
-                          <xsl:call-template name="num-value"><xsl:with-param name="n" select="."/></xsl:call-template>
-                        </td>
-                        <td>
-                          <xsl:for-each select="(($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121401'])/Concept_Code_Sequence_0040A168 | ($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121401'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
-                            <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
-                          </xsl:for-each>
-                        </td>
-                        <td>
-                          <xsl:for-each select="(($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '370129005' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C036'])/Concept_Code_Sequence_0040A168 | ($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '370129005' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C036'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
-                            <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
-                          </xsl:for-each>
-                        </td>
-                        <td>
-                          <!-- the image the region was drawn on, else the group's source image -->
-                          <xsl:variable name="regions" select="$mods[contains('|SCOORD|SCOORD3D|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|'))]"/>
-                          <xsl:variable name="images" select="((((($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Referenced_SOP_Sequence_00081199 | (($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Instance_UID_00081155 | (((($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Referenced_SOP_Sequence_00081199 | (($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081155$')]) | ((($groupImage/Referenced_SOP_Sequence_00081199 | $groupImage[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Instance_UID_00081155 | (($groupImage/Referenced_SOP_Sequence_00081199 | $groupImage[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081155$')])"/>
-                          <xsl:for-each select="$images[1]">
-                            <span class="uid"><xsl:value-of select="normalize-space(.)"/></span>
-                          </xsl:for-each>
-                        </td>
-                      </xsl:otherwise>
-                    </xsl:choose>
-                  </tr>
-                </xsl:for-each>
-              </xsl:for-each>
-            </tbody>
-          </table>
-        </div>
+    <xsl:choose>
+      <xsl:when test="$report-part = 'frame'">
+        <xsl:comment>report-section</xsl:comment>
+        <xsl:call-template name="measurement-frame">
+          <xsl:with-param name="slot" select="true()"/>
+        </xsl:call-template>
+        <xsl:comment>report-section-end</xsl:comment>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:if test="$measurement-groups">
+          <xsl:call-template name="measurement-frame"/>
+        </xsl:if>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Measurement groups: CONTAINERs "Measurement Group" (125007) at content levels 1 to 3 -->
+  <xsl:variable name="measurement-level1" select="($root/Content_Sequence_0040A730 | $root[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+  <xsl:variable name="measurement-level2" select="($measurement-level1/Content_Sequence_0040A730 | $measurement-level1[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+  <xsl:variable name="measurement-level3" select="($measurement-level2/Content_Sequence_0040A730 | $measurement-level2[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+  <xsl:variable name="measurement-groups" select="($measurement-level1 | $measurement-level2 | $measurement-level3)[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '125007'][normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'CONTAINER']"/>
+
+  <!-- The table around its rows; with slot, a "report-slot:measurements" comment instead. -->
+  <xsl:template name="measurement-frame">
+    <xsl:param name="slot" select="false()"/>
+    <div class="measurement-summary paper-block">
+      <h2>Measurements</h2>
+      <div class="table-wrap">
+        <table class="measurements">
+          <thead>
+            <tr>
+              <th>Group</th>
+              <th>Tracking identifier</th>
+              <th>Finding</th>
+              <th>Finding site</th>
+              <th>Measurement</th>
+              <th>Value</th>
+              <th>Derivation</th>
+              <th>Method</th>
+              <th>Image</th>
+            </tr>
+          </thead>
+          <tbody>
+          <xsl:choose>
+            <xsl:when test="$slot">
+              <xsl:comment>report-slot:measurements</xsl:comment>
+            </xsl:when>
+            <xsl:otherwise>
+              <xsl:call-template name="measurement-rows"/>
+            </xsl:otherwise>
+          </xsl:choose>
+          </tbody>
+        </table>
       </div>
-    </xsl:if>
+    </div>
+  </xsl:template>
+
+  <!-- One row per measurement of every measurement group of the document (levels 1 to 3). -->
+  <xsl:template name="measurement-rows">
+    <xsl:for-each select="$measurement-groups">
+      <xsl:variable name="group" select="."/>
+      <xsl:variable name="kids" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+      <xsl:variable name="nums" select="$kids[normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])) = 'NUM']"/>
+      <xsl:variable name="groupPath">
+        <xsl:text>1</xsl:text>
+        <xsl:for-each select="ancestor-or-self::Item[contains(concat(name(..), '$'), '_0040A730$')]">
+          <xsl:value-of select="concat('.', count(preceding-sibling::Item) + 1 + ($first-item - 1) * (count(../.. | $root) = 1))"/>
+        </xsl:for-each>
+      </xsl:variable>
+      <xsl:variable name="groupImage" select="$kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121112']"/>
+      <xsl:for-each select="$nums | $group[not($nums)]">
+        <tr>
+          <xsl:choose>
+            <xsl:when test="position() = 1">
+              <td class="num"><a href="#item-{$groupPath}"><xsl:value-of select="$groupPath"/></a></td>
+              <td><xsl:value-of select="normalize-space((($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '112039'])/Text_Value_0040A160 | ($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '112039'])[$generic]/*[contains(concat(name(), '$'), '_0040A160$')]))"/></td>
+              <td>
+                <xsl:for-each select="(($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121071'])/Concept_Code_Sequence_0040A168 | ($kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121071'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                  <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                </xsl:for-each>
+              </td>
+              <td>
+                <xsl:for-each select="$kids[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '363698007' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C0E3']">
+                  <xsl:for-each select="(Concept_Code_Sequence_0040A168 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                    <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                  </xsl:for-each>
+                  <xsl:for-each select="(((Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Concept_Code_Sequence_0040A168 | ((Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                    <xsl:text>, </xsl:text>
+                    <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                  </xsl:for-each>
+                </xsl:for-each>
+              </td>
+            </xsl:when>
+            <xsl:otherwise><td/><td/><td/><td/></xsl:otherwise>
+          </xsl:choose>
+          <xsl:choose>
+            <xsl:when test="not($nums)"><td/><td class="muted">no measurements</td><td/><td/><td/></xsl:when>
+            <xsl:otherwise>
+              <xsl:variable name="mods" select="(Content_Sequence_0040A730 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item"/>
+              <td>
+                <xsl:call-template name="concept-name"><xsl:with-param name="n" select="."/></xsl:call-template>
+              </td>
+              <td class="cell-NUM">
+                <xsl:call-template name="num-value"><xsl:with-param name="n" select="."/></xsl:call-template>
+              </td>
+              <td>
+                <xsl:for-each select="(($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121401'])/Concept_Code_Sequence_0040A168 | ($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '121401'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                  <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                </xsl:for-each>
+              </td>
+              <td>
+                <xsl:for-each select="(($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '370129005' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C036'])/Concept_Code_Sequence_0040A168 | ($mods[(((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = '370129005' or (((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)/Code_Value_00080100 | ((Concept_Name_Code_Sequence_0040A043 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A043$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00080100$')]) = 'G-C036'])[$generic]/*[contains(concat(name(), '$'), '_0040A168$')])/Item">
+                  <xsl:call-template name="code"><xsl:with-param name="item" select="."/><xsl:with-param name="show-code" select="false()"/></xsl:call-template>
+                </xsl:for-each>
+              </td>
+              <td>
+                <!-- the image the region was drawn on, else the group's source image -->
+                <xsl:variable name="regions" select="$mods[contains('|SCOORD|SCOORD3D|', concat('|', normalize-space((Value_Type_0040A040 | self::node()[$generic]/*[contains(concat(name(), '$'), '_0040A040$')])), '|'))]"/>
+                <xsl:variable name="images" select="((((($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Referenced_SOP_Sequence_00081199 | (($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Instance_UID_00081155 | (((($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)/Referenced_SOP_Sequence_00081199 | (($regions/Content_Sequence_0040A730 | $regions[$generic]/*[contains(concat(name(), '$'), '_0040A730$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081155$')]) | ((($groupImage/Referenced_SOP_Sequence_00081199 | $groupImage[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)/Referenced_SOP_Instance_UID_00081155 | (($groupImage/Referenced_SOP_Sequence_00081199 | $groupImage[$generic]/*[contains(concat(name(), '$'), '_00081199$')])/Item)[$generic]/*[contains(concat(name(), '$'), '_00081155$')])"/>
+                <xsl:for-each select="$images[1]">
+                  <span class="uid"><xsl:value-of select="normalize-space(.)"/></span>
+                </xsl:for-each>
+              </td>
+            </xsl:otherwise>
+          </xsl:choose>
+        </tr>
+      </xsl:for-each>
+    </xsl:for-each>
   </xsl:template>
 
   <!-- ================================================================ SOP classes -->

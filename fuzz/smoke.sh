@@ -10,9 +10,6 @@ source_dir="$(dirname "$here")"
 seconds="${1:-60}"
 build="${BUILD:-$source_dir/build-fuzz}"
 targets=(read_convert render text_dict toolkit_dict ini rle jpeg image)
-# The read target's write-back check still finds inputs the writer changes (big-endian
-# writes of damaged elements); run_all.sh and the replay tests keep it, the smoke does not.
-export TARVEX_FUZZ_SKIP_WRITE_BACK=1
 
 if ! command -v clang++ >/dev/null; then
     echo "fuzz smoke: clang++ not found" >&2

@@ -1,5 +1,4 @@
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 #include <libxml/parser.h>
@@ -35,11 +34,8 @@ std::string ReadAndConvert(const uint8_t* data, size_t size) {
     if (!handedOut) {
         return {};
     }
-    // Writing back what was read still meets hostile inputs the writer does not
-    // keep as they were read; the time-boxed CI smoke leaves that check out.
-    static const bool writeBack = std::getenv("TARVEX_FUZZ_SKIP_WRITE_BACK") == nullptr;
-    if (std::string problem =
-            writeBack ? WriteBack(*static_cast<dcm::DCMElemList*>(list.object)) : std::string();
+    // What was read, written in each kind and read again, is what was read.
+    if (std::string problem = WriteBack(*static_cast<dcm::DCMElemList*>(list.object));
         !problem.empty()) {
         (void)DCM_DestroyElemList(&list);
         return problem;

@@ -1,5 +1,4 @@
-// The converter's entry points: argument checks, the document frame
-// (declaration, stylesheet instruction, comment, root) and the save.
+// The converter's entry points: argument checks, the conversion and the save.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "converter.h"
 #include "message_text.h"
 #include "pending_file.h"
+#include "report_document.h"
 #include "xml_writer.h"
 #include "xmlconv/xml_converter.h"
 
@@ -19,15 +19,6 @@ using xmlconv::Converter;
 using xmlconv::Level;
 using xmlconv::MessageText;
 
-struct DocFree {
-    void operator()(xmlDocPtr d) const noexcept { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-const xmlChar* xstr(const char* s) {
-    return reinterpret_cast<const xmlChar*>(s);
-}
-
 bool isList(const DCMHandle* h) {
     return h != nullptr && h->object != nullptr && h->kind == DCM_KIND_ELEMLIST;
 }
@@ -35,65 +26,6 @@ bool isList(const DCMHandle* h) {
 int depthOf(const char* indent) {
     return static_cast<int>(std::strlen(indent));
 }
-
-// Text that can stand inside a processing instruction: printable ASCII, never "?>".
-std::string instructionText(const char* text) {
-    std::string out;
-    for (const char* c = text; *c != '\0'; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        const bool closes = *c == '>' && !out.empty() && out.back() == '?';
-        out += byte < 0x20 || byte > 0x7E ? '?' : closes ? ' ' : *c;
-        if (closes) {
-            out += '>';
-        }
-    }
-    return out;
-}
-
-// The document with its declaration, instruction(s), comment and root, or null. incomplete: the
-// text of the instruction that marks a file that ends early, or null.
-DocPtr newDocument(xmlNodePtr& root, const char* incomplete) {
-    DocPtr doc(xmlNewDoc(xstr("1.0")));
-    if (!doc) {
-        return nullptr;
-    }
-    // Names repeat thousands of times: keep one copy of each.
-    doc->dict = xmlDictCreate();
-    const std::string piData =
-        std::string("type=\"text/xsl\" href=\"") + DCMXMLCONV_STYLESHEET_NAME + "\"";
-    xmlNodePtr pi = xmlNewDocPI(doc.get(), xstr("xml-stylesheet"), xstr(piData.c_str()));
-    xmlNodePtr comment =
-        xmlNewDocComment(doc.get(), xstr("Velqorin transfered DICOM elemlist to XML DOM object."));
-    root = xmlNewDocNode(doc.get(), nullptr, xstr("DICOMXMLConverted"), nullptr);
-    if (doc->dict == nullptr || pi == nullptr || comment == nullptr || root == nullptr) {
-        xmlFreeNode(pi);
-        xmlFreeNode(comment);
-        xmlFreeNode(root);
-        return nullptr;
-    }
-    xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), pi);
-    if (incomplete != nullptr) {
-        xmlNodePtr note = xmlNewDocPI(doc.get(), xstr(DCMXMLCONV_INCOMPLETE_PI),
-                                      xstr(instructionText(incomplete).c_str()));
-        if (note == nullptr) {
-            xmlFreeNode(comment);
-            xmlFreeNode(root);
-            return nullptr;
-        }
-        xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), note);
-    }
-    xmlAddChild(reinterpret_cast<xmlNodePtr>(doc.get()), comment);
-    if (xmlNewProp(root, xstr("created"), xstr("using DCMXMConv")) == nullptr) {
-        xmlFreeNode(root);
-        return nullptr;
-    }
-    xmlDocSetRootElement(doc.get(), root);
-    return doc;
-}
-
-}  // namespace
-
-namespace {
 
 int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t messagesRoom,
                int byteOrder, const char* incomplete) {
@@ -104,7 +36,7 @@ int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t mess
     MessageText text(messages, messagesRoom);
     try {
         xmlNodePtr root = nullptr;
-        DocPtr doc = newDocument(root, incomplete);
+        xmlconv::XmlDocPtr doc = xmlconv::newReportDocument(root, incomplete);
         if (!doc) {
             text.replace("Failed to CreateInstance on an XML DOM\n");
             return 1;
@@ -125,6 +57,10 @@ int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t mess
             converter.streamTo(sink.get());
         }
         if (converter.listToNode(list, root, level) != 0) {
+            return 1;
+        }
+        if (converter.allocationFailed()) {
+            text.line("DCMXMLConv - out of memory");
             return 1;
         }
         bool saved = false;

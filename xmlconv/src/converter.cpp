@@ -118,10 +118,35 @@ void Converter::addText(xmlNodePtr parent, const std::string& text) {
     }
     if (node != nullptr) {
         xmlAddChild(parent, node);
+    } else {
+        allocationFailed_ = true;
     }
 }
 
+void Converter::setDocument(xmlDocPtr doc) {
+    doc_ = doc;
+    names_.clear();
+    indents_.clear();
+    itemName_ = nullptr;
+}
+
+xmlNodePtr Converter::newItem() {
+    // Items are as many as elements with values: their name is looked up once per document.
+    if (itemName_ == nullptr && doc_->dict != nullptr) {
+        itemName_ = xmlDictLookup(doc_->dict, xstr("Item"), 4);
+    }
+    xmlNodePtr item =
+        itemName_ != nullptr
+            ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(itemName_), nullptr)
+            : xmlNewDocNode(doc_, nullptr, xstr("Item"), nullptr);
+    allocationFailed_ = allocationFailed_ || item == nullptr;
+    return item;
+}
+
 void Converter::addIndent(xmlNodePtr parent, int tabs) {
+    if (!indent_) {
+        return;
+    }
     // Indentation repeats at every element: with a dictionary on the
     // document its text is shared (libxml2 does not free text it finds in
     // the dictionary), one entry per depth.
@@ -247,19 +272,9 @@ private:
     DCMHandle temp_;
 };
 
-int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer) {
-    DCMHandle temp{DCM_KIND_NONE, nullptr};
-    const DCMStatus created = DCM_CreateElemList(&temp);
-    if (created != 0) {
-        statusLine("DCMXMLConv - Cannot create temporary elemlist - ", created);
-        return 1;
-    }
-    Drained drained(*this, list, temp);
-    // Take every element out first: the character set and the transfer
-    // syntax of this level decide how the elements before them are read too.
-    drained.drain();
+Level Converter::levelOf(std::vector<DCMHandle>& elems, const Level& outer) {
     Level level = outer;
-    for (DCMHandle& h : drained.elems) {
+    for (DCMHandle& h : elems) {
         uint32_t tag = 0;
         if (DCM_GetElemTag(&h, &tag) != 0) {
             continue;
@@ -276,21 +291,54 @@ int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer
             }
         }
     }
+    return level;
+}
 
-    for (DCMHandle& h : drained.elems) {
+Converter::OpenList::OpenList(Converter& converter, DCMHandle* list, const Level& outer)
+    : level_(outer) {
+    DCMHandle temp{DCM_KIND_NONE, nullptr};
+    const DCMStatus created = DCM_CreateElemList(&temp);
+    if (created != 0) {
+        converter.statusLine("DCMXMLConv - Cannot create temporary elemlist - ", created);
+        return;
+    }
+    drained_ = std::make_unique<Drained>(converter, list, temp);
+    // Take every element out first: the character set and the transfer
+    // syntax of this level decide how the elements before them are read too.
+    drained_->drain();
+    level_ = converter.levelOf(drained_->elems, outer);
+}
+
+Converter::OpenList::~OpenList() = default;
+
+std::vector<DCMHandle>& Converter::OpenList::elements() {
+    return drained_->elems;
+}
+
+void Converter::OpenList::putBack(DCMHandle& elem) noexcept {
+    drained_->park(elem);
+}
+
+int Converter::listToNode(DCMHandle* list, xmlNodePtr parent, const Level& outer,
+                          const TagFilter* only) {
+    OpenList open(*this, list, outer);
+    if (!open.ok()) {
+        return 1;
+    }
+    for (DCMHandle& h : open.elements()) {
         uint32_t tag = 0;
         const DCMStatus tagStatus = DCM_GetElemTag(&h, &tag);
         if (tagStatus != 0) {
             statusLine("DCMXMLConv - Cannot get tag of elem - ", tagStatus);
-        } else if ((tag & 0xFFFFu) != 0) {
-            convertElem(&h, tag, parent, level);
+        } else if ((tag & 0xFFFFu) != 0 && (only == nullptr || (*only)(tag))) {
+            convertElem(&h, tag, parent, open.level());
             if (sink_ != nullptr) {
                 sink_->flushChildren(parent);
             }
         }
-        drained.park(h);
+        open.putBack(h);
     }
-    addIndent(parent, level.depth);
+    addIndent(parent, open.level().depth);
     return 0;
 }
 
@@ -306,7 +354,7 @@ int Converter::sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level) 
     inner.depth = level.depth + 1;
     for (uint32_t i = 0; i < count; ++i) {
         addIndent(parent, level.depth + 1);
-        xmlNodePtr item = xmlNewDocNode(doc_, nullptr, xstr("Item"), nullptr);
+        xmlNodePtr item = newItem();
         if (item == nullptr) {
             continue;
         }
@@ -326,7 +374,8 @@ int Converter::sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level) 
     return 0;
 }
 
-void Converter::convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level) {
+xmlNodePtr Converter::startElement(uint32_t tag, xmlNodePtr parent, const Level& level,
+                                   VRCode* dictVr) {
     DictEntry failed;
     const DictEntry& entry = lookup(tag, failed);
     // A name from the document's dictionary is taken as it is (libxml2 does
@@ -336,11 +385,23 @@ void Converter::convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, co
             ? xmlNewDocNodeEatName(doc_, nullptr, const_cast<xmlChar*>(entry.shared), nullptr)
             : xmlNewDocNode(doc_, nullptr, xstr(entry.name.c_str()), nullptr);
     if (node == nullptr) {
-        return;
+        allocationFailed_ = true;
+        return nullptr;
     }
-    const VRCode dictVr = entry.vr;
+    if (dictVr != nullptr) {
+        *dictVr = entry.vr;
+    }
     addIndent(parent, level.depth + 1);
     xmlAddChild(parent, node);
+    return node;
+}
+
+void Converter::convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level) {
+    VRCode dictVr = 0;
+    xmlNodePtr node = startElement(tag, parent, level, &dictVr);
+    if (node == nullptr) {
+        return;
+    }
 
     int isSq = 0;
     const DCMStatus sqStatus = DCM_IsElemSQ(elem, &isSq);
@@ -365,6 +426,14 @@ void Converter::convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, co
         vr = dictVr;
     }
     setValueText(elem, node, vr, level, byteOrder);
+}
+
+std::string Converter::rawText(DCMHandle* elem) {
+    uint32_t length = 0;
+    if (DCM_GetElemLength(elem, &length) != 0 || !readRaw(elem, length, raw_)) {
+        return {};
+    }
+    return std::string(cutAtNul(raw_));
 }
 
 void Converter::setValueText(DCMHandle* elem, xmlNodePtr node, VRCode vr, const Level& level,
@@ -447,6 +516,7 @@ void Converter::setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, in
     const std::size_t textLength = static_cast<std::size_t>(length) * 2;
     auto* text = static_cast<char*>(xmlMalloc(textLength + 1));
     if (text == nullptr) {
+        allocationFailed_ = true;
         return;
     }
     char* upper = text + length;
@@ -462,6 +532,7 @@ void Converter::setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, in
     xmlNodePtr textNode = xmlNewDocText(doc_, nullptr);
     if (textNode == nullptr) {
         xmlFree(text);
+        allocationFailed_ = true;
         return;
     }
     textNode->content = reinterpret_cast<xmlChar*>(text);

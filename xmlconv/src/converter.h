@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +31,9 @@ struct Level {
     int byteOrder = 2;  // 4 big endian, any other value little endian
 };
 
+// Which elements of one list are converted (by tag); the others are left out.
+using TagFilter = std::function<bool(uint32_t tag)>;
+
 class Converter {
 public:
     Converter(xmlDocPtr doc, MessageText& messages) : doc_(doc), messages_(messages) {}
@@ -36,11 +41,40 @@ public:
     // Writes the document through sink while it is built: each element is
     // written and freed as soon as it is complete.
     void streamTo(TreeStreamer* sink) noexcept { sink_ = sink; }
+    // Builds into another document from here on.
+    void setDocument(xmlDocPtr doc);
+    // Whether the text nodes that indent the file are made (on by default).
+    void setIndentation(bool on) noexcept { indent_ = on; }
 
-    // Returns 0 done, 1 when the temporary list cannot be made.
-    [[nodiscard]] int listToNode(DCMHandle* list, xmlNodePtr parent, const Level& level);
+    // Returns 0 done, 1 when the temporary list cannot be made. With only,
+    // the elements of this list (not those below them) whose tag it refuses
+    // are left out.
+    [[nodiscard]] int listToNode(DCMHandle* list, xmlNodePtr parent, const Level& level,
+                                 const TagFilter* only = nullptr);
     // Returns 0 done, 2 when the item count cannot be read.
     [[nodiscard]] int sqToNode(DCMHandle* elem, xmlNodePtr parent, const Level& level);
+
+    // The elements of a data set, taken out of its list while this lives and
+    // put back in the same order afterwards, with the level they are read at
+    // (its character set and byte order).
+    class OpenList;
+
+    // Converts one element of an open list under parent.
+    void convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level);
+    // The element node for tag, named from the dictionary, appended to parent after its
+    // indentation; dictVr gets the dictionary's VR. nullptr when it cannot be made.
+    xmlNodePtr startElement(uint32_t tag, xmlNodePtr parent, const Level& level,
+                            VRCode* dictVr = nullptr);
+    // The value bytes of an element up to the first NUL, as they are stored; empty when they
+    // cannot be read.
+    [[nodiscard]] std::string rawText(DCMHandle* elem);
+    void addIndent(xmlNodePtr parent, int tabs);
+    // A new Item element (not yet attached).
+    xmlNodePtr newItem();
+    void statusLine(const char* prefix, DCMStatus status) noexcept;
+    [[nodiscard]] xmlDocPtr document() const noexcept { return doc_; }
+    // True once libxml2 could not make a node (out of memory): the document lacks parts.
+    [[nodiscard]] bool allocationFailed() const noexcept { return allocationFailed_; }
 
 private:
     class Drained;
@@ -50,7 +84,7 @@ private:
         const xmlChar* shared = nullptr;  // the name in the document's dictionary
     };
 
-    void convertElem(DCMHandle* elem, uint32_t tag, xmlNodePtr parent, const Level& level);
+    [[nodiscard]] Level levelOf(std::vector<DCMHandle>& elems, const Level& outer);
     void setValueText(DCMHandle* elem, xmlNodePtr node, VRCode vr, const Level& level,
                       int byteOrder);
     void setStringText(DCMHandle* elem, xmlNodePtr node, VRCode vr, uint32_t length,
@@ -61,9 +95,7 @@ private:
     void setWideIntegerText(DCMHandle* elem, xmlNodePtr node, uint32_t count, bool isSigned,
                             int byteOrder);
     const DictEntry& lookup(uint32_t tag, DictEntry& failed);
-    void addIndent(xmlNodePtr parent, int tabs);
     void addText(xmlNodePtr parent, const std::string& text);
-    void statusLine(const char* prefix, DCMStatus status) noexcept;
     [[nodiscard]] bool readRaw(DCMHandle* elem, uint32_t length, std::string& bytes);
 
     [[nodiscard]] bool streamHex(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder);
@@ -71,11 +103,34 @@ private:
     xmlDocPtr doc_;
     MessageText& messages_;
     TreeStreamer* sink_ = nullptr;
+    bool indent_ = true;
+    bool allocationFailed_ = false;
     TextDecoder decoder_{dicomtext::Repertoire::Xml};
     std::unordered_map<uint32_t, DictEntry> names_;
     std::vector<const xmlChar*> indents_;  // "\n" + tabs per depth, in the dictionary
+    const xmlChar* itemName_ = nullptr;    // "Item", in the dictionary
     std::string raw_;
     std::string text_;
+};
+
+class Converter::OpenList {
+public:
+    // ok() is false when the temporary list cannot be made (the message says so).
+    OpenList(Converter& converter, DCMHandle* list, const Level& outer);
+    ~OpenList();
+    OpenList(const OpenList&) = delete;
+    OpenList& operator=(const OpenList&) = delete;
+
+    [[nodiscard]] bool ok() const noexcept { return drained_ != nullptr; }
+    [[nodiscard]] const Level& level() const noexcept { return level_; }
+    // The elements in tag order (group lengths included, as the list hands them out).
+    [[nodiscard]] std::vector<DCMHandle>& elements();
+    // Puts one element back early; its handle ends empty.
+    void putBack(DCMHandle& elem) noexcept;
+
+private:
+    std::unique_ptr<Drained> drained_;
+    Level level_;
 };
 
 }  // namespace xmlconv

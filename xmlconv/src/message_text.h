@@ -43,6 +43,9 @@ private:
             return;
         }
         const std::size_t n = std::min(s.size(), room_ - 1 - used_);
+        if (n == 0) {
+            return;  // an empty view may have no data pointer at all
+        }
         std::memcpy(text_ + used_, s.data(), n);
         used_ += n;
         text_[used_] = '\0';

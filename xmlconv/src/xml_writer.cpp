@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "pending_file.h"
+#include "xmlconv/report_builder.h"
 
 namespace xmlconv {
 
@@ -304,6 +307,143 @@ bool TreeStreamer::finish(xmlDocPtr doc) {
         out_->put("\n");
     }
     return out_->finish();
+}
+
+}  // namespace xmlconv
+
+namespace xmlconv {
+
+namespace {
+
+// The root's first element child named for the Content Sequence (0040,A730).
+xmlNodePtr contentSequenceOf(xmlDocPtr doc) {
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    for (xmlNodePtr n = root != nullptr ? root->children : nullptr; n != nullptr; n = n->next) {
+        const std::string_view name = view(n->name);
+        if (n->type == XML_ELEMENT_NODE && name.size() >= 9 &&
+            name.substr(name.size() - 9) == "_0040A730") {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct PartsFileWriter::State {
+    std::unique_ptr<PendingFile> file;
+    std::unique_ptr<Output> out;
+    std::string tail;  // what follows the content items, kept from the frame as it was
+    bool tailKept = false;
+};
+
+PartsFileWriter::PartsFileWriter(const std::string& path) : state_(std::make_unique<State>()) {
+    state_->file = std::make_unique<PendingFile>(path.c_str());
+    if (state_->file->file() != nullptr) {
+        state_->out = std::make_unique<Output>(state_->file->file());
+    }
+}
+
+PartsFileWriter::~PartsFileWriter() = default;
+
+bool PartsFileWriter::ok() const noexcept {
+    return state_->out != nullptr;
+}
+
+namespace {
+
+// The frame from the end of its content items on: the sequence's closing indentation and end
+// tag, the root's elements after it, its end tag and what follows the root.
+void writeFrameTail(Output& out, xmlNodePtr root, xmlNodePtr sequence) {
+    if (sequence != nullptr) {
+        if (xmlNodePtr last = sequence->last; last != nullptr && last->type == XML_TEXT_NODE) {
+            writeTree(out, last);
+        }
+        out.put("</");
+        out.put(view(sequence->name));
+        out.put(">");
+        for (xmlNodePtr n = sequence->next; n != nullptr; n = n->next) {
+            writeTree(out, n);
+        }
+    }
+    if (root != nullptr) {
+        out.put("</");
+        out.put(view(root->name));
+        out.put(">\n");
+        for (xmlNodePtr n = root->next; n != nullptr; n = n->next) {
+            writeTree(out, n);
+            out.put("\n");
+        }
+    }
+}
+
+}  // namespace
+
+void PartsFileWriter::begin(xmlDocPtr frame) {
+    if (!ok()) {
+        return;
+    }
+    Output& out = *state_->out;
+    xmlNodePtr root = xmlDocGetRootElement(frame);
+    xmlNodePtr sequence = contentSequenceOf(frame);
+    out.put(kDeclaration);
+    for (xmlNodePtr n = frame->children; n != nullptr && n != root; n = n->next) {
+        writeTree(out, n);
+        out.put("\n");
+    }
+    if (root != nullptr) {
+        startTagBody(out, root);
+        out.put(">");
+        for (xmlNodePtr n = root->children; n != nullptr && n != sequence; n = n->next) {
+            writeTree(out, n);
+        }
+    }
+    if (sequence != nullptr) {
+        startTagBody(out, sequence);
+        out.put(">");
+    }
+    // The frame may change once it is handed on (a transform strips its white space): what
+    // comes after the items is taken now.
+    char* text = nullptr;
+    std::size_t size = 0;
+    if (std::FILE* memory = ::open_memstream(&text, &size)) {
+        {
+            Output tail(memory);
+            writeFrameTail(tail, root, sequence);
+            (void)tail.finish();
+        }
+        std::fclose(memory);
+        state_->tail.assign(text, size);
+        state_->tailKept = true;
+        std::free(text);
+    }
+}
+
+void PartsFileWriter::add(xmlDocPtr items) {
+    xmlNodePtr sequence = contentSequenceOf(items);
+    if (!ok() || sequence == nullptr) {
+        return;
+    }
+    // Every item with the indentation before it; the sequence's closing indentation comes
+    // once, from the frame.
+    xmlNodePtr last = sequence->last;
+    xmlNodePtr end = last != nullptr && last->type == XML_TEXT_NODE ? last : nullptr;
+    for (xmlNodePtr n = sequence->children; n != nullptr && n != end; n = n->next) {
+        writeTree(*state_->out, n);
+    }
+}
+
+bool PartsFileWriter::finish() {
+    if (!ok() || !state_->tailKept) {
+        return false;
+    }
+    state_->out->put(state_->tail);
+    const bool written = state_->out->finish();
+    return written && state_->file->commit();  // a failed write never reaches the target
+}
+
+bool writeReportFile(xmlDocPtr doc, const std::string& path) {
+    return writeDocument(doc, path.c_str());
 }
 
 }  // namespace xmlconv

@@ -1,7 +1,5 @@
 #include "file_converter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -9,7 +7,7 @@
 #include "platform/file_system.h"
 #include "png_export.h"
 #include "report_frames_export.h"
-#include "render/xslt_render.h"
+#include "pages/report_pages.h"
 
 #include <unistd.h>
 
@@ -30,21 +28,6 @@ bool ensureParent(const std::string& path, std::string& error) {
     return true;
 }
 
-// Writes a fresh file: one left at the path by an earlier run (or a symlink) is removed
-// first, so a failed write leaves nothing that looks like this run's output.
-bool writeOutput(const std::string& path, const std::string& content, std::string& error) {
-    (void)::unlink(path.c_str());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
-        (void)::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::string oneLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
@@ -53,6 +36,14 @@ std::string oneLine(std::string text) {
         text.replace(at, 1, "; ");
     }
     return text;
+}
+
+// A file that ends early is written as far as it was read, and reported.
+FileOutcome endsEarly(bool incomplete, const std::string& message) {
+    if (!incomplete) {
+        return {true, {}};
+    }
+    return {true, oneLine(message) + "; the report holds what was read", true};
 }
 
 // Adds one output's failure to the file's outcome; a message it already holds (a read error
@@ -66,30 +57,6 @@ void addFailure(FileOutcome& outcome, const std::string& message) {
 }
 
 }  // namespace
-
-FileConverter::~FileConverter() {
-    if (!m_workFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_workFolder, ignored);
-    }
-}
-
-bool FileConverter::workFolder(std::string& folder, std::string& error) {
-    if (m_workFolder.empty()) {
-        std::string temp;
-        if (!platform::privateTempFolder(temp, error)) {
-            return false;
-        }
-        std::string pattern = temp + "convert-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            error = "cannot create a working folder in " + temp + ": " + std::strerror(errno);
-            return false;
-        }
-        m_workFolder = pattern + "/";
-    }
-    folder = m_workFolder;
-    return true;
-}
 
 std::shared_ptr<const reportimages::ReportPictures> FileConverter::pictures(const Job& job,
                                                                             std::string& error) {
@@ -148,33 +115,38 @@ FileOutcome FileConverter::convert(const Job& job, std::size_t index) {
 }
 
 FileOutcome FileConverter::convertReport(const Job& job) {
+    if (m_settings.html) {
+        return convertToPage(job);
+    }
     std::string error;
-    std::string xmlPath;
-    if (m_settings.xml) {
-        xmlPath = job.outputStem + ".xml";
-        if (!ensureParent(xmlPath, error)) {
-            return {false, error};
-        }
-    } else {
-        std::string folder;
-        if (!workFolder(folder, error)) {
-            return {false, "Cannot use the temporary folder - " + error};
-        }
-        xmlPath = folder + "report.xml";
+    const std::string xmlPath = job.outputStem + ".xml";
+    if (!ensureParent(xmlPath, error)) {
+        return {false, error};
     }
     app::ConversionOutcome converted = app::convertToXml(job.input, xmlPath);
     if (!converted.ok) {
         return {false, oneLine(converted.message)};
     }
-    // A file that ends early is written as far as it was read, and reported.
-    const FileOutcome done = converted.incomplete
-                                 ? FileOutcome{true,
-                                               oneLine(converted.message) +
-                                                   "; the report holds what was read",
-                                               true}
-                                 : FileOutcome{true, {}};
-    if (!m_settings.html) {
-        return done;
+    return endsEarly(converted.incomplete, converted.message);
+}
+
+FileOutcome FileConverter::convertToPage(const Job& job) {
+    std::string error;
+    const std::string htmlPath = job.outputStem + ".html";
+    pages::PageRequest request;
+    request.stylesheetPath = m_settings.stylesheet;
+    request.params = m_settings.stylesheetParams;
+    request.workers = m_settings.threadsPerFile;
+    if (m_settings.xml) {
+        request.xmlPath = job.outputStem + ".xml";
+        if (!ensureParent(request.xmlPath, error)) {
+            return {false, error};
+        }
+        // A failed run leaves nothing that looks like its output.
+        (void)::unlink(request.xmlPath.c_str());
+    }
+    if (!ensureParent(htmlPath, error)) {
+        return {false, error};
     }
 
     // Pictures only for a report that shows some: other pages stay as they were.
@@ -186,25 +158,36 @@ FileOutcome FileConverter::convertReport(const Job& job) {
             report.reset();
         }
     }
-    render::StylesheetParams params = m_settings.stylesheetParams;
     if (report) {
-        params.emplace_back("images", "yes");
+        request.params.emplace_back("images", "yes");
     }
-    render::RenderResult page = render::renderXmlFile(xmlPath, m_settings.stylesheet, {}, params);
-    if (!m_settings.xml) {
-        (void)::unlink(xmlPath.c_str());
+
+    (void)::unlink(htmlPath.c_str());
+    std::ofstream out(htmlPath, std::ios::binary | std::ios::trunc);
+    // Pieces end between elements, so each one's picture addresses are whole.
+    const pages::PageOutcome page =
+        pages::makePageOfFile(job.input, request, [&](std::string_view piece) {
+            if (report) {
+                const std::string embedded = report->embedPictures(piece);
+                out.write(embedded.data(), static_cast<std::streamsize>(embedded.size()));
+            } else {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            }
+        });
+    out.close();
+    if (!page.ok || !out) {
+        (void)::unlink(htmlPath.c_str());
+        if (!request.xmlPath.empty()) {
+            (void)::unlink(request.xmlPath.c_str());
+        }
+        if (!page.ok) {
+            return {false, page.conversionFailed
+                               ? oneLine(page.message)
+                               : "cannot render the report - " + oneLine(page.message)};
+        }
+        return {false, "cannot write " + htmlPath};
     }
-    if (!page.ok) {
-        return {false, "cannot render the report - " + oneLine(page.errors)};
-    }
-    if (report) {
-        page.html = report->embedPictures(page.html);
-    }
-    std::string htmlPath = job.outputStem + ".html";
-    if (!ensureParent(htmlPath, error) || !writeOutput(htmlPath, page.html, error)) {
-        return {false, error};
-    }
-    return done;
+    return endsEarly(page.incomplete, page.message);
 }
 
 }  // namespace tarvex::cli

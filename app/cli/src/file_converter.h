@@ -18,6 +18,7 @@ struct ConvertSettings {
     bool png = false;  // every frame of an image as PNG
     std::string stylesheet;  // used for --html
     render::StylesheetParams stylesheetParams;
+    int threadsPerFile = 1;  // transforms of one report's parts at once
     // A report's pictures: in the page (as data: URIs, so it stands alone) and, with png,
     // the frames it refers to. imageFolders are searched after the report's own folder.
     bool images = true;
@@ -32,14 +33,11 @@ struct FileOutcome {
     bool incomplete = false;
 };
 
-// One per process: it keeps a private working folder for the XML that an --html-only run
-// renders from, removed with the converter.
+// One per process. An --html run makes the page from the report in memory (writing the XML
+// beside it only for --xml); an --xml run streams the XML file out while it is converted.
 class FileConverter {
 public:
     explicit FileConverter(ConvertSettings settings) : m_settings(std::move(settings)) {}
-    ~FileConverter();
-    FileConverter(const FileConverter&) = delete;
-    FileConverter& operator=(const FileConverter&) = delete;
 
     // index: the job's place in the run (its measurement rows are kept under it).
     [[nodiscard]] FileOutcome convert(const Job& job, std::size_t index);
@@ -47,14 +45,13 @@ public:
 private:
     // The XML report and/or the rendered page.
     [[nodiscard]] FileOutcome convertReport(const Job& job);
-    [[nodiscard]] bool workFolder(std::string& folder, std::string& error);
+    [[nodiscard]] FileOutcome convertToPage(const Job& job);
     // The report's pictures (its images searched for on the first call); null with
     // error set when the file cannot be read as a report.
     [[nodiscard]] std::shared_ptr<const reportimages::ReportPictures> pictures(
         const Job& job, std::string& error);
 
     ConvertSettings m_settings;
-    std::string m_workFolder;
     std::string m_picturesOf;  // the input m_pictures belongs to
     std::shared_ptr<const reportimages::ReportPictures> m_pictures;
 };

@@ -1,5 +1,6 @@
 // tarvex-convert: DICOM Structured Reports to XML reports and rendered HTML pages, and DICOM
 // images to PNG pictures, in batch.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,10 @@ int run(const cli::Options& options) {
     std::vector<cli::Job> jobs =
         cli::collectJobs(options.paths, options.outputDir, options.bulkDataDir);
     int workers = options.jobs > 0 ? options.jobs : usableCores();
+    // The cores the processes leave go to the parts of each report.
+    const auto processes = std::max<std::size_t>(
+        1, std::min(jobs.size(), static_cast<std::size_t>(std::max(workers, 1))));
+    settings.threadsPerFile = std::max(1, usableCores() / static_cast<int>(processes));
     cli::Progress progress(jobs.size(), !options.quiet && jobs.size() > 1 && ::isatty(2) != 0);
 
     auto makeConverter = [&]() -> cli::ConvertJob {

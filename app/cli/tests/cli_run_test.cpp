@@ -101,7 +101,8 @@ TEST_F(ConvertTest, FileThatEndsEarlyIsWrittenAndReported) {
     }
 }
 
-TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndCleansItsWorkingFolder) {
+// The page is made in memory: no XML file beside the input, nothing left in the runtime folder.
+TEST_F(ConvertTest, DefaultWritesOnlyHtmlBesideTheInputAndLeavesNoWorkingFiles) {
     fs::copy_file(kSample, m_dir / "report.dcm");
     RunResult run = convert({"--xsl", path("style.xsl"), path("report.dcm")});
     EXPECT_EQ(run.status, 0) << run.err;

@@ -86,19 +86,6 @@ void installOnce() {
 
 }  // namespace
 
-MemoryBudget::MemoryBudget(std::size_t maxBytes) {
-    installOnce();
-    t_budget = ThreadBudget{maxBytes, 0, false};
-}
-
-MemoryBudget::~MemoryBudget() {
-    t_budget = ThreadBudget{};
-}
-
-bool MemoryBudget::exceeded() const {
-    return t_budget.exceeded;
-}
-
 BudgetPause::BudgetPause()
     : limit_(t_budget.limit), held_(t_budget.held), exceeded_(t_budget.exceeded) {
     t_budget = ThreadBudget{};
@@ -109,3 +96,22 @@ BudgetPause::~BudgetPause() {
 }
 
 }  // namespace tarvex::render::detail
+
+namespace tarvex::render {
+
+using detail::t_budget;
+
+MemoryBudget::MemoryBudget(std::size_t maxBytes) {
+    detail::installOnce();
+    t_budget = detail::ThreadBudget{maxBytes, 0, false};
+}
+
+MemoryBudget::~MemoryBudget() {
+    t_budget = detail::ThreadBudget{};
+}
+
+bool MemoryBudget::exceeded() const {
+    return t_budget.exceeded;
+}
+
+}  // namespace tarvex::render

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <libxml/HTMLtree.h>
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 #include <libxslt/security.h>
@@ -28,7 +29,6 @@ namespace {
 using detail::CompiledStylesheet;
 using detail::DocPtr;
 using detail::ErrorCapture;
-using detail::MemoryBudget;
 using detail::SecurityPtr;
 using detail::StylesheetCache;
 using detail::StylesheetKey;
@@ -264,8 +264,43 @@ std::vector<const char*> paramArray(const StylesheetParams& params) {
     return array;
 }
 
+// The result as its output method writes it.
+bool serializeDocument(xmlDoc& output, xsltStylesheet& style, std::string& html) {
+    xmlChar* text = nullptr;
+    int length = 0;
+    if (xsltSaveResultToString(&text, &length, &output, &style) != 0) {
+        return false;
+    }
+    const detail::XmlCharPtr owned(text);
+    if (owned && length > 0) {
+        html.assign(reinterpret_cast<const char*>(owned.get()), static_cast<std::size_t>(length));
+    }
+    return true;
+}
+
+// The result's top-level nodes as the HTML writer writes them inside a whole page: a part of a
+// page, joined to the others by the caller.
+bool serializeNodes(xmlDoc& output, std::string& html) {
+    std::unique_ptr<xmlOutputBuffer, decltype(&xmlOutputBufferClose)> buffer(
+        xmlAllocOutputBuffer(nullptr), &xmlOutputBufferClose);
+    if (!buffer) {
+        return false;
+    }
+    for (xmlNode* node = output.children; node != nullptr; node = node->next) {
+        if (node->type != XML_DTD_NODE) {
+            htmlNodeDumpFormatOutput(buffer.get(), &output, node, "UTF-8", 0);
+        }
+    }
+    if (xmlOutputBufferFlush(buffer.get()) < 0 || buffer->error != 0) {
+        return false;
+    }
+    html.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buffer.get())),
+                xmlOutputBufferGetSize(buffer.get()));
+    return true;
+}
+
 RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimits& limits,
-                       const StylesheetParams& params, const MemoryBudget& budget,
+                       const StylesheetParams& params, ResultForm form, const MemoryBudget& budget,
                        std::string& errors) {
     RenderResult result;
     StylesheetLease lease(xslPath, budget, errors);
@@ -304,19 +339,14 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
         errors += "The stylesheet transform failed\n";
         return result;
     }
-    xmlChar* text = nullptr;
-    int length = 0;
-    if (xsltSaveResultToString(&text, &length, output.get(), style) != 0) {
+    if (form == ResultForm::Nodes ? !serializeNodes(*output, result.html)
+                                  : !serializeDocument(*output, *style, result.html)) {
         errors += "Cannot serialize the transform result\n";
         return result;
     }
-    const detail::XmlCharPtr owned(text);
-    if (owned && length > 0) {
-        result.html.assign(reinterpret_cast<const char*>(owned.get()),
-                           static_cast<std::size_t>(length));
-    }
+    // A part of a page carries no band: the frame's page, a whole document, does.
     result.incomplete = detail::incompleteNote(doc);
-    if (result.incomplete) {
+    if (result.incomplete && form == ResultForm::Document) {
         result.html = detail::withWarningBand(result.html, *result.incomplete);
     }
     result.ok = true;
@@ -428,7 +458,8 @@ RenderResult renderXmlFile(const std::string& xmlPath, const StylesheetParams& p
     }
     const std::filesystem::path xslPath =
         std::filesystem::path(xmlPath).parent_path() / std::filesystem::path(*href);
-    RenderResult result = transform(*doc, xslPath.string(), limits, params, budget, errors);
+    RenderResult result =
+        transform(*doc, xslPath.string(), limits, params, ResultForm::Document, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
 }
 
@@ -450,8 +481,31 @@ RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPat
     if (!doc) {
         return finish({}, std::move(errors), budget, limits.maxMemoryBytes);
     }
-    RenderResult result = transform(*doc, xslPath, limits, params, budget, errors);
+    RenderResult result =
+        transform(*doc, xslPath, limits, params, ResultForm::Document, budget, errors);
     return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
+}
+
+RenderResult renderDocument(xmlDoc& doc, const std::string& xslPath, const RenderLimits& limits,
+                            const StylesheetParams& params, ResultForm form) {
+    std::string errors;
+    const ErrorCapture capture(errors);
+    const MemoryBudget budget(limits.maxMemoryBytes);
+    RenderResult result = transform(doc, xslPath, limits, params, form, budget, errors);
+    return finish(std::move(result), std::move(errors), budget, limits.maxMemoryBytes);
+}
+
+bool stripsAllWhiteSpace(const std::string& xslPath) {
+    std::string errors;
+    const ErrorCapture capture(errors);
+    const MemoryBudget budget(RenderLimits{}.maxMemoryBytes);
+    StylesheetLease lease(xslPath, budget, errors);
+    const xsltStylesheet* style = lease.get();
+    if (style == nullptr) {
+        return false;
+    }
+    lease.keep();
+    return style->stripAll == 1;
 }
 
 }  // namespace tarvex::render

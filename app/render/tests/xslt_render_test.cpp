@@ -82,6 +82,27 @@ TEST_F(RenderFiles, ParametersArriveAsStrings) {
     }
 }
 
+// Only a stylesheet that strips white space everywhere lets documents go without indentation.
+TEST_F(RenderFiles, TellsWhetherAStylesheetStripsAllWhiteSpace) {
+    const std::string head =
+        R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)";
+    const std::string tail = R"(<xsl:template match="/"><p/></xsl:template></xsl:stylesheet>)";
+    const struct {
+        const char* name;
+        std::string text;
+        bool strips;
+    } cases[] = {
+        {"all.xsl", head + R"(<xsl:strip-space elements="*"/>)" + tail, true},
+        {"some.xsl", head + R"(<xsl:strip-space elements="Item"/>)" + tail, false},
+        {"none.xsl", head + tail, false},
+        {"broken.xsl", head + "<xsl:template", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tarvex::render::stripsAllWhiteSpace(write(c.name, c.text)), c.strips) << c.name;
+    }
+    EXPECT_FALSE(tarvex::render::stripsAllWhiteSpace((dir_ / "missing.xsl").string()));
+}
+
 TEST_F(RenderFiles, CssInstructionIsNotAStylesheet) {
     const auto xml = write("a.xml", report(R"(<?xml-stylesheet type="text/css" href="a.css"?>)"));
     EXPECT_EQ(stylesheetHref(xml), std::nullopt);

@@ -163,4 +163,17 @@ void DecodeSession::NoteMetaElement(TopLevel& top, const DCMElem& elem, uint64_t
     }
 }
 
+// A big-endian data set whose first group is 0200 starts with the bytes 02 00, which read as
+// group 0002 in the meta group's order. Where the group length says the meta group ends and the
+// meta group names big endian, those bytes are the data set's.
+bool DecodeSession::BigEndianDataSetStarts(const TopLevel& top, const DecodeFrame& in,
+                                           const RawHeader& raw) {
+    if (!top.metaSeen || !top.metaEndKnown || !top.hasUid ||
+        in.position() - raw.count != top.metaEnd) {
+        return false;
+    }
+    const TransferSyntaxRow* row = FindTransferSyntax(top.uid);
+    return row != nullptr && ByteOrderOfKind(row->kind) == kBigEndian;
+}
+
 }  // namespace dcm

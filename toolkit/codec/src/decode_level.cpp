@@ -38,7 +38,7 @@ bool DecodeSession::ReadLevel(DecodeFrame& start, DCMElemList* list, bool explic
         }
         uint16_t group = Load16(raw.bytes.data(), in->stream->ReadOrder());
         if (top != nullptr && !top->metaOver) {
-            if (group == kMetaGroup) {
+            if (group == kMetaGroup && !BigEndianDataSetStarts(*top, *in, raw)) {
                 top->metaSeen = true;
             } else if (top->metaSeen) {
                 const Settle settled = SettleDataSetKind(*top, in, raw, group, explicitVR);

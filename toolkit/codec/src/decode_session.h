@@ -139,6 +139,8 @@ private:
     [[nodiscard]] bool StartInflating(TopLevel& top, DecodeFrame*& in,
                                       std::span<const uint8_t> taken);
     void NoteMetaElement(TopLevel& top, const DCMElem& elem, uint64_t end) const;
+    [[nodiscard]] static bool BigEndianDataSetStarts(const TopLevel& top, const DecodeFrame& in,
+                                                     const RawHeader& raw);
 
     // decode_value.cpp
     [[nodiscard]] Next ReadValue(DecodeFrame& in, DCMElemList* list, std::unique_ptr<DCMElem>& elem,

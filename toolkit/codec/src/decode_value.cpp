@@ -86,9 +86,10 @@ Next DecodeSession::ReadDefinedSequence(DecodeFrame& in, DCMElemList* list,
     if (!bytes) {
         return Next::Fail;
     }
-    if (!explicitVR && n >= 4 && !StartsWithItem(bytes.get(), in.stream->ReadOrder())) {
+    if (!explicitVR && n > 0 && (n < 4 || !StartsWithItem(bytes.get(), in.stream->ReadOrder()))) {
         // The dictionary says sequence but the value holds no items (an attribute whose VR
-        // changed between editions): keep it as an opaque value.
+        // changed between editions, or a value too short to hold an item): keep it as an
+        // opaque value.
         if (cut) {
             RanOut(in, DecodeProblem::ValuePastEnd, h.tag(), h.offset, h.length, n);
             return Next::Fail;

@@ -231,10 +231,15 @@ TEST_F(DecoderTest, HeaderFormFollowsTheVR) {
 
 TEST_F(DecoderTest, ImplicitValueThatTheDictionaryCallsASequenceButHoldsNoItemStaysAValue) {
     DataSet ds(Form::Implicit);
-    ds.elem(0x0040, 0xA170, "SQ", "NAMED TYPE").elem(0x0040, 0xA160, "UT", "text");
+    // The last value is shorter than an item header: no items can be in it either.
+    ds.elem(0x0040, 0xA170, "SQ", "NAMED TYPE")
+        .elem(0x0040, 0xA160, "UT", "text")
+        .elem(0x0040, 0xA730, "SQ", "AB")
+        .elem(0x0040, 0xA731, "SQ", "C ");
     ASSERT_TRUE(Decode(ds.bytes(), dcm::TS_IMPLICIT_LE));
     EXPECT_EQ(Described(),
-              (Lines{"0040,a160 UT 4 " + Hex("text"), "0040,a170 UN 10 " + Hex("NAMED TYPE")}));
+              (Lines{"0040,a160 UT 4 " + Hex("text"), "0040,a170 UN 10 " + Hex("NAMED TYPE"),
+                     "0040,a730 UN 2 " + Hex("AB"), "0040,a731 UN 2 " + Hex("C ")}));
 }
 
 // A derived association replaces one step; nested content reaches it through the virtual table.

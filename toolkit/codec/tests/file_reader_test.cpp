@@ -163,6 +163,16 @@ const StartCase kStartCases[] = {
      Headerless(Form::ExplicitBE),
      {"0008,0005 CS 10 41414141414141414141", "0010,0010 PN 8 446f655e4a6f686e"}},
     {"preamble_and_prefix", WithPrefix("DICM"), {"0002,0001 OB 2 0001"}},
+    // A big-endian data set whose first group is 0200 begins with the bytes 02 00, as a
+    // meta element would: the meta group's length says where the data set starts.
+    {"big_endian_data_set_starting_with_group_0200",
+     codec_testing::MakeFile(std::string_view("1.2.840.10008.1.2.2\0", 20),
+                             DataSet(Form::ExplicitBE)
+                                 .elem(0x0200, 0x0010, "LO", "AB")
+                                 .elem(0x0400, 0x0010, "LO", "CD")
+                                 .bytes()),
+     {"0002,0001 OB 2 0001", "0002,0010 UI 20 312e322e3834302e31303030382e312e322e3200", "0200,0010 LO 2 4142",
+      "0400,0010 LO 2 4344"}},
     // A prefix that differs in case is no prefix: the preamble is read as data and fails.
     {"prefix_in_lower_case", WithPrefix("dicm"), {}},
 };

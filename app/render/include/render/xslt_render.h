@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+typedef struct _xmlDoc xmlDoc;  // libxml2's document
+
 namespace tarvex::render {
 
 struct RenderResult {
@@ -71,6 +73,25 @@ using StylesheetParams = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] RenderResult renderXmlFile(const std::string& xmlPath, const std::string& xslPath,
                                          const RenderLimits& limits,
                                          const StylesheetParams& params);
+
+// What the result of a transform is written out as.
+enum class ResultForm {
+    Document,  // the whole result as the stylesheet's output method writes it
+    Nodes,     // its top-level nodes only, as the HTML writer writes them inside a page: no
+               // document type declaration, no line break at the end (a part of a page)
+};
+
+// Applies the stylesheet at xslPath to a document in memory (a report built by the converter),
+// which the transform may change (white space it strips goes). Threads: as renderXmlFile.
+[[nodiscard]] RenderResult renderDocument(xmlDoc& doc, const std::string& xslPath,
+                                          const RenderLimits& limits,
+                                          const StylesheetParams& params,
+                                          ResultForm form = ResultForm::Document);
+
+// Whether the stylesheet strips white-space text everywhere (xsl:strip-space elements="*"), so
+// that a document without indentation text gives the same result. false when it cannot be
+// compiled. The compiled stylesheet is kept for the transforms that follow.
+[[nodiscard]] bool stripsAllWhiteSpace(const std::string& xslPath);
 
 // A small self-contained HTML page that shows a failure: the title and the details (for instance
 // RenderResult::errors, one message per line), escaped.
