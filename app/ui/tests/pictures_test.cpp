@@ -24,6 +24,7 @@
 #include "report_folder.h"
 #include "ui/image_pane.h"
 #include "ui/main_frame.h"
+#include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
 #include "ui_test_env.h"
 
@@ -130,8 +131,9 @@ TEST_F(WindowPictures, ThumbnailsOfFoundImagesAndPlaceholdersOfMissingOnes) {
     EXPECT_NE(again[0], QStringLiteral("240 x 240"));
 }
 
-// A report without picture items searches for nothing; a user's own stylesheet, which knows
-// nothing of pictures, shows its page as before.
+// A report without picture items searches for nothing; --no-images leaves the pictures of a
+// report that has some out; a user's own stylesheet, which knows nothing of pictures, shows its
+// page as before.
 TEST_F(WindowPictures, NoPicturesWithoutItemsOrWithAStylesheetThatAsksForNone) {
     CMainFrame frame;
     frame.show();
@@ -142,6 +144,14 @@ TEST_F(WindowPictures, NoPicturesWithoutItemsOrWithAStylesheetThatAsksForNone) {
     EXPECT_TRUE(pictureSizes(frame.view()).isEmpty());
     EXPECT_FALSE(frame.view()->imageSession());
 
+    const ReportFolder study("graphics.dcm");
+    frame.loader()->setPicturesWanted(false);
+    ASSERT_EQ(testing::openAndWait(frame, QString::fromStdString(study.reportPath)),
+              testing::Opened::Loaded);
+    EXPECT_TRUE(pictureSizes(frame.view()).isEmpty());
+    EXPECT_FALSE(frame.view()->imageSession());
+    frame.loader()->setPicturesWanted(true);
+
     const app::ReportSettings before = app::readSettings();
     tarvex::testing::ScratchDir own;
     tarvex::testing::put(own / "own.xsl",
@@ -151,7 +161,6 @@ TEST_F(WindowPictures, NoPicturesWithoutItemsOrWithAStylesheetThatAsksForNone) {
                          "<xsl:value-of select=\"count(//Item)\"/> items</p></body></html>"
                          "</xsl:template></xsl:stylesheet>");
     app::applySettings({before.dictionaryPath, own.file("own.xsl")});
-    const ReportFolder study("graphics.dcm");
     const testing::Opened opened =
         testing::openAndWait(frame, QString::fromStdString(study.reportPath));
     app::applySettings(before);
