@@ -1,5 +1,6 @@
 // The frame's actions, menus, toolbar and status bar.
 #include <QAction>
+#include <QDockWidget>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -217,6 +218,7 @@ void CMainFrame::createMenus() {
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     viewMenu->addAction(action(kCmdToggleToolBar));
     viewMenu->addAction(action(kCmdToggleStatusBar));
+    viewMenu->addAction(m_pImageDock->toggleViewAction());
     viewMenu->addSeparator();
     viewMenu->addAction(action(kCmdZoomIn));
     viewMenu->addAction(action(kCmdZoomOut));

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include "platform/message_sink.h"
+#include "ui/image_pane.h"
 #include "ui/main_frame.h"
 #include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
@@ -43,6 +44,7 @@ void CMainFrame::clearDocument() {
     endProgress();
     m_doc.newDocument();
     m_pView->clearPage();
+    m_pImagePane->clear();
     m_bPageLoading = false;
     m_pPathLabel->clear();
     m_pPathLabel->setToolTip(QString());
@@ -77,6 +79,7 @@ void CMainFrame::onOpenFailed(const QString& path, const QString& message) {
 void CMainFrame::onPageHandedOver(const QString& path) {
     m_strRecentOpening.clear();
     m_doc.setPathName(path.toStdString());
+    m_pImagePane->clear();  // its image belonged to the report replaced
     if (m_mode == Mode::Window) {
         m_recentFiles.add(path);
         updateRecentFileMenu();

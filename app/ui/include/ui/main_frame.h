@@ -15,6 +15,7 @@
 #include "ui/commands.h"
 #include "ui/recent_file_list.h"
 
+class QDockWidget;
 class QLabel;
 class QProgressBar;
 class QToolBar;
@@ -24,6 +25,7 @@ namespace tarvex::ui {
 class CTarvexView;
 class EditCommands;
 class FindBar;
+class ImagePane;
 class PaperJob;
 class ReportLoader;
 class ReportPaper;
@@ -66,6 +68,12 @@ public:
     // Paper output: print, preview, export and the page set-up they share.
     [[nodiscard]] ReportPaper* paper() const { return m_pPaper; }
 
+    // The image pane (a dock, hidden until a picture of the report is clicked).
+    [[nodiscard]] ImagePane* imagePane() const { return m_pImagePane; }
+    [[nodiscard]] QDockWidget* imageDock() const { return m_pImageDock; }
+    // Opens the picture at a picture address of the report on screen in the image pane.
+    void openPicture(const QUrl& url);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -80,6 +88,9 @@ private:
     void createStatusBar();
     void updateRecentFileMenu();
     void updateZoomIndicator();
+
+    // main_frame_images.cpp
+    void createImagePane();
 
     // main_frame_open.cpp
     void connectLoader();
@@ -106,6 +117,8 @@ private:
     RecentFileList m_recentFiles;
     QString m_strRecentOpening;  // the recent entry being opened; dropped when it fails
     ReportPaper* m_pPaper = nullptr;
+    ImagePane* m_pImagePane = nullptr;
+    QDockWidget* m_pImageDock = nullptr;
     QList<QAction*> m_recentActions;
     QAction* m_pRecentPlaceholder = nullptr;
     QLabel* m_pPathLabel = nullptr;
