@@ -1,6 +1,7 @@
 // The converter's entry points: argument checks, the conversion and the save.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,13 @@ int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t mess
     } catch (const std::bad_alloc&) {
         text.line("DCMXMLConv - out of memory");
         return 1;
+    } catch (const std::exception& e) {
+        // Nothing may cross into a C caller.
+        text.line("DCMXMLConv - conversion stopped: ", e.what());
+        return 1;
+    } catch (...) {
+        text.line("DCMXMLConv - conversion stopped");
+        return 1;
     }
 }
 
@@ -102,7 +110,8 @@ extern "C" int DCMXMLConv_ListToFile(DCMHandle* list, const char* xmlPath, char*
 namespace {
 
 // The two node entries write under a caller's node with a fresh converter at the indentation
-// depth the caller gives, and turn running out of memory into their failure line.
+// depth the caller gives, and turn running out of memory (or any other exception) into their
+// failure line.
 template <typename Write>
 int writeUnderNode(xmlDocPtr doc, const char* indent, char* messages, int byteOrder, Write write) {
     MessageText text(messages, DCMXMLCONV_MESSAGE_ROOM);
@@ -114,6 +123,13 @@ int writeUnderNode(xmlDocPtr doc, const char* indent, char* messages, int byteOr
         return write(converter, level);
     } catch (const std::bad_alloc&) {
         text.line("DCMXMLConv - out of memory");
+        return 1;
+    } catch (const std::exception& e) {
+        // Nothing may cross into a C caller.
+        text.line("DCMXMLConv - conversion stopped: ", e.what());
+        return 1;
+    } catch (...) {
+        text.line("DCMXMLConv - conversion stopped");
         return 1;
     }
 }
