@@ -20,6 +20,21 @@ using xmlconv::Converter;
 using xmlconv::Level;
 using xmlconv::MessageText;
 
+// Inside a catch block of an entry point: the failure line for the exception in flight.
+// Nothing may cross into a C caller.
+int failureLine(MessageText& text) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        text.line("DCMXMLConv - out of memory");
+    } catch (const std::exception& e) {
+        text.line("DCMXMLConv - conversion stopped: ", e.what());
+    } catch (...) {
+        text.line("DCMXMLConv - conversion stopped");
+    }
+    return 1;
+}
+
 bool isList(const DCMHandle* h) {
     return h != nullptr && h->object != nullptr && h->kind == DCM_KIND_ELEMLIST;
 }
@@ -75,16 +90,8 @@ int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t mess
             text.line("Failed to save DOM to file: ", xmlPath);
         }
         return 0;
-    } catch (const std::bad_alloc&) {
-        text.line("DCMXMLConv - out of memory");
-        return 1;
-    } catch (const std::exception& e) {
-        // Nothing may cross into a C caller.
-        text.line("DCMXMLConv - conversion stopped: ", e.what());
-        return 1;
     } catch (...) {
-        text.line("DCMXMLConv - conversion stopped");
-        return 1;
+        return failureLine(text);
     }
 }
 
@@ -121,16 +128,8 @@ int writeUnderNode(xmlDocPtr doc, const char* indent, char* messages, int byteOr
         level.depth = depthOf(indent);
         level.byteOrder = byteOrder;
         return write(converter, level);
-    } catch (const std::bad_alloc&) {
-        text.line("DCMXMLConv - out of memory");
-        return 1;
-    } catch (const std::exception& e) {
-        // Nothing may cross into a C caller.
-        text.line("DCMXMLConv - conversion stopped: ", e.what());
-        return 1;
     } catch (...) {
-        text.line("DCMXMLConv - conversion stopped");
-        return 1;
+        return failureLine(text);
     }
 }
 
