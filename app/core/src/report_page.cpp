@@ -8,7 +8,7 @@
 
 namespace tarvex::app {
 
-ReportPage buildPage(const std::string& path) {
+ReportPage buildPage(const std::string& path, const PageParams& params) {
     namespace fs = std::filesystem;
     ReportPage page;
     std::error_code ignored;
@@ -18,7 +18,7 @@ ReportPage buildPage(const std::string& path) {
         return page;
     }
     page.transformed = true;
-    const render::RenderResult result = render::renderXmlFile(path);
+    const render::RenderResult result = render::renderXmlFile(path, params);
     if (!result.ok) {
         page.errorPage = true;
         page.html = render::errorPage(

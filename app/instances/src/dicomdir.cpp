@@ -90,7 +90,7 @@ DicomdirRead readDicomdir(const std::string& dicomdirPath) {
     DicomdirRead read;
     ListHandle list;
     const DCMStatus status = DCM_ReadFile(dicomdirPath.c_str(), list.get());
-    if (status != 0) {
+    if (!readSomething(status, list)) {
         read.error = statusText(status);
         return read;
     }

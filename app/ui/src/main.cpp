@@ -251,5 +251,6 @@ int main(int argc, char** argv) {
         }
         frame.close();  // saves the layout; the last window closed ends the event loop
     });
+    frame.loader()->setPicturesWanted(line.images);
     return batch ? runBatch(frame, line) : runWindow(frame, line);
 }

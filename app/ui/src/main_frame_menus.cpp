@@ -1,5 +1,6 @@
 // The frame's actions, menus, toolbar and status bar.
 #include <QAction>
+#include <QDockWidget>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -223,6 +224,7 @@ void CMainFrame::createMenus() {
     viewMenu->addAction(m_pOutlineDock->toggleViewAction());
     viewMenu->addAction(action(kCmdSwitchPane));
     viewMenu->addAction(action(kCmdCompare));
+    viewMenu->addAction(m_pImageDock->toggleViewAction());
     viewMenu->addSeparator();
     viewMenu->addAction(action(kCmdZoomIn));
     viewMenu->addAction(action(kCmdZoomOut));

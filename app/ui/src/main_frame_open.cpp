@@ -11,6 +11,7 @@
 
 #include "platform/message_sink.h"
 #include "ui/document_browser.h"
+#include "ui/image_pane.h"
 #include "ui/main_frame.h"
 #include "ui/outline_dock.h"
 #include "ui/report_loader.h"
@@ -51,6 +52,7 @@ void CMainFrame::clearDocument() {
     m_doc.newDocument();
     m_pView->clearPage();
     m_pOutline->clear();
+    m_pImagePane->clear();
     m_bPageLoading = false;
     m_pPathLabel->clear();
     m_pPathLabel->setToolTip(QString());
@@ -85,6 +87,7 @@ void CMainFrame::onOpenFailed(const QString& path, const QString& message) {
 void CMainFrame::onPageHandedOver(const QString& path) {
     m_strRecentOpening.clear();
     m_doc.setPathName(path.toStdString());
+    m_pImagePane->clear();  // its image belonged to the report replaced
     if (m_mode == Mode::Window) {
         m_recentFiles.add(path);
         updateRecentFileMenu();

@@ -4,7 +4,9 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
+#include "appcore/image_folders.h"
 #include "appcore/report_page.h"
+#include "image_session.h"
 #include "ui/tarvex_view.h"
 
 namespace tarvex::ui {
@@ -98,8 +100,17 @@ void ReportLoader::cancel() {
 }
 
 void ReportLoader::waitUntilIdle() {
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return !m_running && !m_next; });
+    std::shared_ptr<ImageSession> images;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_running && !m_next; });
+        images = m_latestImages.lock();
+    }
+    // An open stopped after its page was made may still hold its session on its way to the
+    // window; a session handed to the view is the view's to stop.
+    if (images && images != m_pView->imageSession()) {
+        images->stop();
+    }
 }
 
 void ReportLoader::workerLoop() {
@@ -142,9 +153,19 @@ void ReportLoader::reportStep(quint64 id, const QString& path, app::OpenStep ste
 }
 
 void ReportLoader::run(quint64 id, const QString& path) {
-    const auto gate = [this, id, &path](app::OpenStep step) {
+    // A DICOM report's pictures: its items are read beside the conversion, the instances it
+    // refers to are looked for while the page is made and shown.
+    std::shared_ptr<ImageSession> images;
+    const auto gate = [this, id, &path, &images](app::OpenStep step) {
         if (!wanted(id)) {
             return false;
+        }
+        if (step == app::OpenStep::Reading && m_picturesWanted.load()) {
+            reportimages::ReportPictures::Options options;
+            options.folders = app::readImageFolders();
+            images = std::make_shared<ImageSession>(path.toStdString(), std::move(options));
+            const std::lock_guard lock(m_mutex);
+            m_latestImages = images;
         }
         reportStep(id, path, step);
         return wanted(id);
@@ -162,12 +183,19 @@ void ReportLoader::run(quint64 id, const QString& path) {
     if (prepared.pagePath.empty() || !gate(app::OpenStep::Rendering)) {
         return;  // nothing to show for an empty path; or stopped
     }
-    auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath));
+    app::PageParams params;
+    if (images && images->waitForItems()) {
+        params.emplace_back("images", "yes");
+    } else {
+        images.reset();  // nothing to draw
+    }
+    auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath, params));
     if (!wanted(id)) {
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, id, path, page] { deliver(id, path, page); }, Qt::QueuedConnection);
+        this, [this, id, path, page, images] { deliver(id, path, page, images); },
+        Qt::QueuedConnection);
 }
 
 void ReportLoader::fail(quint64 id, const QString& path, const QString& message) {
@@ -181,12 +209,13 @@ void ReportLoader::fail(quint64 id, const QString& path, const QString& message)
 }
 
 void ReportLoader::deliver(quint64 id, const QString& path,
-                           const std::shared_ptr<app::ReportPage>& page) {
+                           const std::shared_ptr<app::ReportPage>& page,
+                           const std::shared_ptr<ImageSession>& images) {
     if (!wanted(id)) {
         return;
     }
     m_wanted.store(0);
-    m_loadingUrl = m_pView->showPage(*page);
+    m_loadingUrl = m_pView->showPage(*page, images);
     emit progress(path, kPercentHandedOver,
                   tr("Showing %1...").arg(QFileInfo(path).fileName()));
     emit pageHandedOver(path);

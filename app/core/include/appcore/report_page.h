@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex::app {
@@ -17,8 +18,13 @@ struct ReportPage {
     std::vector<std::string> servedFolders;
 };
 
+// Top-level parameters for the report's stylesheet, name and value (a value is a string, never
+// an expression); a name the stylesheet does not declare is ignored, so a user's own
+// stylesheet keeps working.
+using PageParams = std::vector<std::pair<std::string, std::string>>;
+
 // Makes the page of path; runs the stylesheet, so it may take seconds on a large report.
 // Thread: any; calls on several threads run side by side.
-[[nodiscard]] ReportPage buildPage(const std::string& path);
+[[nodiscard]] ReportPage buildPage(const std::string& path, const PageParams& params = {});
 
 }  // namespace tarvex::app

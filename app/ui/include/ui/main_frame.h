@@ -27,6 +27,7 @@ class DocumentBrowser;
 class OutlineDock;
 class EditCommands;
 class FindBar;
+class ImagePane;
 class PaperJob;
 class ReportLoader;
 class ReportPaper;
@@ -84,6 +85,12 @@ public:
     // Paper output: print, preview, export and the page set-up they share.
     [[nodiscard]] ReportPaper* paper() const { return m_pPaper; }
 
+    // The image pane (a dock, hidden until a picture of the report is clicked).
+    [[nodiscard]] ImagePane* imagePane() const { return m_pImagePane; }
+    [[nodiscard]] QDockWidget* imageDock() const { return m_pImageDock; }
+    // Opens the picture at a picture address of the report on screen in the image pane.
+    void openPicture(const QUrl& url);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -106,6 +113,8 @@ private:
     // main_frame_outline.cpp
     void createOutline();
     void findPreviousVersion(const QString& path, bool loaded);
+    // main_frame_images.cpp
+    void createImagePane();
 
     // main_frame_open.cpp
     void connectLoader();
@@ -132,6 +141,8 @@ private:
     RecentFileList m_recentFiles;
     QString m_strRecentOpening;  // the recent entry being opened; dropped when it fails
     ReportPaper* m_pPaper = nullptr;
+    ImagePane* m_pImagePane = nullptr;
+    QDockWidget* m_pImageDock = nullptr;
     QList<QAction*> m_recentActions;
     QAction* m_pRecentPlaceholder = nullptr;
     QLabel* m_pPathLabel = nullptr;

@@ -4,7 +4,9 @@
 // through the same steps the document runs in place (appcore/open_pipeline.h,
 // appcore/report_page.h). A newer open, or cancel(), stops the open that runs at its next
 // step, and the outcome of a stopped open never reaches the window. The window hears of an
-// open through the signals below, always for the newest one only.
+// open through the signals below, always for the newest one only. A DICOM report's pictures
+// come from an image session (image_session.h) started beside its conversion and handed to
+// the view with the page.
 //
 // This class is the one hand-off from the worker to the view (deliver()): a version that
 // feeds a very large report to the view in parts, first screen first, changes this class
@@ -35,6 +37,7 @@ struct ReportPage;
 namespace tarvex::ui {
 
 class CTarvexView;
+class ImageSession;
 
 class ReportLoader final : public QObject {
     Q_OBJECT
@@ -46,12 +49,17 @@ public:
     void open(const QString& path);
     // Stops and drops the open that runs, if any (Close, New).
     void cancel();
-    // Returns once the worker has finished the step it is in (an open keeps running).
+    // Returns once the worker has finished the step it is in (an open keeps running), and the
+    // image session of the newest open that was not handed to the view has stopped reading.
     void waitUntilIdle();
     // True from open() until failed(), loaded() or cancel().
     [[nodiscard]] bool isBusy() const { return m_busy; }
     // The path of the open in progress, or empty.
     [[nodiscard]] const QString& pendingPath() const { return m_pendingPath; }
+
+    // Whether a DICOM report's pictures are shown (on unless turned off: --no-images). Takes
+    // effect from the next open.
+    void setPicturesWanted(bool wanted) { m_picturesWanted.store(wanted); }
 
     // For tests: called on the worker thread before each step of every open.
     void setStepObserver(std::function<void(app::OpenStep)> observer);
@@ -77,13 +85,15 @@ private:
     // Worker thread: the steps of open number id.
     void run(quint64 id, const QString& path);
     // UI thread: hands the page of open number id to the view, unless a newer open came.
-    void deliver(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page);
+    void deliver(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
+                 const std::shared_ptr<ImageSession>& images);
     void fail(quint64 id, const QString& path, const QString& message);
     [[nodiscard]] bool wanted(quint64 id) const { return m_wanted.load() == id; }
     void reportStep(quint64 id, const QString& path, app::OpenStep step);
 
     CTarvexView* m_pView;
     std::atomic<quint64> m_wanted{0};  // the newest open; 0 after cancel()
+    std::atomic<bool> m_picturesWanted{true};
     quint64 m_lastId = 0;
     bool m_busy = false;
     QString m_pendingPath;
@@ -94,6 +104,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_next;
+    std::weak_ptr<ImageSession> m_latestImages;  // of the newest open
     bool m_running = false;
     bool m_stopping = false;
     std::thread m_thread;  // last: starts once everything above exists
