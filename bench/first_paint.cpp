@@ -125,15 +125,12 @@ int main(int argc, char** argv) {
     clock.start();
     heartbeat.start(kTickMs);
     probe.start(kProbeMs);
-    // The open may run its work before returning; the stall it causes counts.
-    const bool opened = frame.openDocument(file);
+    // The open may run its work before returning; the stall it causes counts. An open that
+    // fails shows its message and no page: the wait below then ends with nothing shown.
+    frame.openDocument(file);
     openReturned = clock.elapsed();
     longestStall = std::max(longestStall, openReturned - lastTick);
     lastTick = openReturned;
-    if (!opened) {
-        std::fprintf(stderr, "first_paint: %s did not open\n", qPrintable(file));
-        return 1;
-    }
     loop.exec();
     heartbeat.stop();
     probe.stop();
