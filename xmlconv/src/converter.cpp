@@ -21,8 +21,8 @@ namespace {
 
 constexpr uint32_t kSpecificCharacterSet = 0x00080005;
 constexpr uint32_t kTransferSyntaxUid = 0x00020010;
-constexpr int kLittleEndian = 2;
-constexpr int kBigEndian = 4;
+using dcm::kBigEndian;
+using dcm::kLittleEndian;
 
 enum class ValueForm { None, String, Hex, Integer, Float, Sq };
 

@@ -11,6 +11,7 @@
 
 #include <libxml/tree.h>
 
+#include "dcm/byte_order.h"
 #include "dcm/dcm_api.h"
 #include "dicomtext/charset.h"
 #include "message_text.h"
@@ -28,7 +29,7 @@ struct Level {
     int depth = 0;          // depth of the parent node (root = 0)
     bool topLevel = false;  // the data set itself, not an item
     Charset charset;
-    int byteOrder = 2;  // 4 big endian, any other value little endian
+    int byteOrder = dcm::kLittleEndian;  // dcm::kBigEndian, or any other value for little endian
 };
 
 // Which elements of one list are converted (by tag); the others are left out.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "dcm/byte_order.h"
 #include "pages/report_file.h"
 #include "xmlconv/xml_converter.h"
 
@@ -13,7 +14,7 @@ namespace tarvex::app {
 
 namespace {
 
-constexpr int kStoredByteOrder = 2;  // values come out as they are stored
+constexpr int kStoredByteOrder = dcm::kLittleEndian;  // values come out as they are stored
 
 // The converter reports a failed save only in its messages; a folder or other non-file
 // left at the path also means nothing readable was saved.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dcm/core/elem_value.h"
 #include "testing/bytes.h"
 #include "testsupport/scratch_dir.h"
 
@@ -85,6 +86,22 @@ TEST(Stream, NumbersFollowTheReadOrder) {
     big.SetReadOrder(dcm::kBigEndian);
     big.ReadU16(v16);
     EXPECT_EQ(v16, 0x3412);
+}
+
+// The stream and the value accessors read the two byte-order names alike,
+// though each has its own rule for other values.
+TEST(Stream, ByteOrderNamesMeanTheSameToStreamAndAccessors) {
+    for (const dcm::ByteOrder order : {dcm::kLittleEndian, dcm::kBigEndian}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        const bool big = order == dcm::kBigEndian;
+        RecordingStream stream(Bytes().u8(0x34).u8(0x12).vec());
+        stream.SetReadOrder(order);
+        uint16_t v16 = 0;
+        stream.ReadU16(v16);
+        EXPECT_EQ(v16, big ? 0x3412 : 0x1234);
+        EXPECT_EQ(dcm::swapSelected(order, 0), big);
+        EXPECT_EQ(dcm::swapSelected(order, 1), !big);
+    }
 }
 
 TEST(Stream, MissingBytesReadAsZero) {

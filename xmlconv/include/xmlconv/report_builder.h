@@ -30,6 +30,7 @@
 
 #include <libxml/tree.h>
 
+#include "dcm/byte_order.h"
 #include "dcm/dcm_api.h"
 
 namespace xmlconv {
@@ -40,7 +41,7 @@ struct XmlDocFree {
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 struct BuildOptions {
-    int byteOrder = 2;        // as DCMXMLConv_ListToFile takes it
+    int byteOrder = dcm::kLittleEndian;  // as DCMXMLConv_ListToFile takes it
     bool indentation = true;  // the text nodes that lay the XML file out
     // For a file that ends early: what the reader found, carried by every document in the
     // instruction that marks an incomplete report (as DCMXMLConv_ListToFileIncomplete writes).

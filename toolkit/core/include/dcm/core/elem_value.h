@@ -1,21 +1,22 @@
 // Value rules behind the element accessors of the flat interface: value
 // counts, picking one value out of a backslash-separated text, byte swaps.
 //
-// byteOrder tells how the caller knows the stored value: 4 is big endian,
-// anything else little endian. bigEndianRequest != 0 asks for big-endian
+// byteOrder tells how the caller knows the stored value: kBigEndian is big
+// endian, anything else little endian (dcm/byte_order.h). bigEndianRequest != 0 asks for big-endian
 // results. Bytes are swapped exactly when the two disagree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "dcm/byte_order.h"
 #include "dcm/core/elem.h"
 #include "dcm/core/status.h"
 
 namespace dcm {
 
 [[nodiscard]] constexpr bool swapSelected(int byteOrder, int bigEndianRequest) noexcept {
-    return (byteOrder == 4) != (bigEndianRequest != 0);
+    return (byteOrder == kBigEndian) != (bigEndianRequest != 0);
 }
 
 // Number of values; 0 for an empty value; VRNotMatchValue for a VR without a rule.

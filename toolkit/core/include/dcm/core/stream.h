@@ -1,8 +1,7 @@
 // Byte stream: reads take bytes from a queue of chunks refilled on demand by
 // one virtual raw read; writes append to a second queue sent out by one
 // virtual raw write on Flush. 16- and 32-bit numbers use a byte order set
-// separately for reading and writing: 1 little endian, any other value big
-// endian.
+// separately for reading and writing (dcm/byte_order.h).
 #pragma once
 
 #include <cstdint>
@@ -11,11 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "dcm/byte_order.h"
+
 namespace dcm {
 
 inline constexpr uint32_t kDefaultBlockSize = 32600;
-inline constexpr int kLittleEndian = 1;
-inline constexpr int kBigEndian = 2;
 
 struct DCMChunk {
     uint32_t capacity = 0;
