@@ -14,7 +14,7 @@ VRCode VRCodeOf(std::string_view vr) {
     return static_cast<VRCode>((byte(0) << 8) | byte(1));
 }
 
-int DictLookupCallback(int group, int element, VRCode* vr, char* name) {
+int DictLookupCallback(int group, int element, VRCode* vr, char* name) noexcept {
     const CDCMDictFun* dictionary = CDCMDictFun::GetDictionary();
     const RegDcmElemEntry* entry =
         dictionary != nullptr ? dictionary->FindEntry(static_cast<std::uint16_t>(group & 0xFFFF),

@@ -46,10 +46,16 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user) {
     return OPJ_TRUE;
 }
 
-void keepMessage(const char* text, void* user) {
+// Called from OpenJPEG's C code, which no exception may cross: a message that finds no memory
+// to be kept is dropped, and the decoder's failure is reported without it.
+void keepMessage(const char* text, void* user) noexcept {
     auto* message = static_cast<std::string*>(user);
     if (message->empty() && text != nullptr) {
-        *message = text;
+        try {
+            *message = text;
+        } catch (...) {
+            return;
+        }
         while (!message->empty() && (message->back() == '\n' || message->back() == ' ')) {
             message->pop_back();
         }

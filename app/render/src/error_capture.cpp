@@ -34,12 +34,21 @@ void appendFormatted(std::string& sink, const char* format, va_list args) {
     sink += large;
 }
 
+// The handlers below are called from the libraries' C code, which no exception may cross: a
+// message that finds no memory to be kept is dropped (the failure is reported all the same).
+void appendFormattedOrDrop(std::string& sink, const char* format, va_list args) noexcept {
+    try {
+        appendFormatted(sink, format, args);
+    } catch (...) {
+    }
+}
+
 // libxml2 and libxslt hand messages out in pieces; a line is complete at its line feed.
 void genericToSink(void* context, const char* format, ...) {
     auto* sink = static_cast<std::string*>(context);
     va_list args;
     va_start(args, format);
-    appendFormatted(*sink, format, args);
+    appendFormattedOrDrop(*sink, format, args);
     va_end(args);
 }
 
@@ -47,27 +56,33 @@ void xsltGenericForwarder(void* /*context*/, const char* format, ...) {
     va_list args;
     va_start(args, format);
     if (activeSink != nullptr) {
-        appendFormatted(*activeSink, format, args);
+        appendFormattedOrDrop(*activeSink, format, args);
     } else {
         std::vfprintf(stderr, format, args);
     }
     va_end(args);
 }
 
+void appendError(std::string& sink, const xmlError& error) {
+    if (error.file != nullptr) {
+        sink += error.file;
+        sink += ':';
+        sink += std::to_string(error.line);
+        sink += ": ";
+    }
+    sink += error.message != nullptr ? error.message : "unknown XML error\n";
+    if (sink.empty() || sink.back() != '\n') {
+        sink += '\n';
+    }
+}
+
 void structuredToSink(void* context, xmlErrorPtr error) {
     if (error == nullptr) {
         return;
     }
-    auto& sink = *static_cast<std::string*>(context);
-    if (error->file != nullptr) {
-        sink += error->file;
-        sink += ':';
-        sink += std::to_string(error->line);
-        sink += ": ";
-    }
-    sink += error->message != nullptr ? error->message : "unknown XML error\n";
-    if (sink.empty() || sink.back() != '\n') {
-        sink += '\n';
+    try {
+        appendError(*static_cast<std::string*>(context), *error);
+    } catch (...) {
     }
 }
 

@@ -13,7 +13,7 @@ namespace tarvex::dictdb {
 // is not null, its NUL-terminated name cut to DCM_NAME_BUFFER_SIZE - 1 characters
 // (empty when not found). Only the low 16 bits of group and element are used.
 // Returns 0 when found, exactly or through a wildcard row, and 1 when not.
-int DictLookupCallback(int group, int element, VRCode* vr, char* name);
+int DictLookupCallback(int group, int element, VRCode* vr, char* name) noexcept;
 
 // VRCode of a VR text: first letter in the high byte, second in the low byte, 0 for
 // a missing letter.
