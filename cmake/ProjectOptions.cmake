@@ -9,6 +9,11 @@ add_library(tarvex_options INTERFACE)
 target_compile_options(tarvex_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
+# The toolkit and the converters turn file bytes into numbers and lengths: there every
+# narrowing is either a check or a named cast, and these warnings keep it so.
+add_library(tarvex_strict_conversions INTERFACE)
+target_compile_options(tarvex_strict_conversions INTERFACE
+    -Wconversion -Wsign-conversion $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 if(TARVEX_WERROR)
     target_compile_options(tarvex_options INTERFACE -Werror)
 endif()

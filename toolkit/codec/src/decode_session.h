@@ -118,10 +118,11 @@ private:
     enum class Take { Header, End, Cut };
     // Inline: taken for every element.
     [[nodiscard]] Take TakeHeader(DecodeFrame& in, RawHeader& raw) {
-        if (in.stream->Available() >= raw.bytes.size()) {
-            (void)in.stream->ReadExact(raw.bytes.data(), raw.bytes.size());
-            raw.count = raw.bytes.size();
-            in.consumed += raw.bytes.size();
+        constexpr auto kWhole = static_cast<uint32_t>(std::tuple_size_v<decltype(raw.bytes)>);
+        if (in.stream->Available() >= kWhole) {
+            (void)in.stream->ReadExact(raw.bytes.data(), kWhole);
+            raw.count = kWhole;
+            in.consumed += kWhole;
             return Take::Header;
         }
         return TakeShortHeader(in, raw);
