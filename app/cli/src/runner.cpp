@@ -110,8 +110,8 @@ RunTally runHere(std::size_t count, const MakeConverter& makeConverter,
         for (std::size_t i = table.claim(); i < count; i = table.claim()) {
             table.hold(i, self);
             table.finish(i, convert(i));
-            char tick = 1;
-            (void)!::write(notify, &tick, 1);
+            const char tick = 1;
+            [[maybe_unused]] const ssize_t sent = ::write(notify, &tick, 1);  // a lost tick only delays the bar
         }
     }
     platform::removePrivateTempFolder();  // one this worker made itself; _exit skips exit handlers
@@ -197,7 +197,7 @@ RunTally runJobs(std::size_t count, int workers, const MakeConverter& makeConver
             pollfd wait{pipeEnds[0], POLLIN, 0};
             if (::poll(&wait, 1, 50) > 0) {
                 char ticks[256];
-                (void)!::read(pipeEnds[0], ticks, sizeof ticks);
+                [[maybe_unused]] const ssize_t taken = ::read(pipeEnds[0], ticks, sizeof ticks);
             }
         }
     }
