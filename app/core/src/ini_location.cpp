@@ -54,7 +54,7 @@ std::string userSettingsFolder() {
     std::string home;
     if (const char* variable = std::getenv("HOME"); isAbsolute(variable)) {
         home = variable;
-    } else if (const passwd* user = ::getpwuid(::getuid()); user && isAbsolute(user->pw_dir)) {
+    } else if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && isAbsolute(user->pw_dir)) {
         home = user->pw_dir;
     }
     return home.empty() ? std::string() : home + "/.config/tarvex/";

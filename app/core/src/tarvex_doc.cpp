@@ -8,7 +8,7 @@ namespace tarvex::app {
 
 bool CTarvexDoc::open(const std::string& requested) {
     // A copy: the caller's text may live in the view, which the open changes.
-    const std::string path = requested;
+    const std::string path = requested;  // NOLINT(performance-unnecessary-copy-initialization)
     const PreparedReport prepared = prepareReport(path);
     if (prepared.outcome != PreparedReport::Outcome::Ready) {
         platform::showMessage(prepared.message, platform::MessageIcon::Warning);
