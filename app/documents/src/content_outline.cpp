@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ranges>
 
 #include "data_set_text.h"
 
@@ -177,7 +178,7 @@ private:
 }  // namespace
 
 std::string OutlineEntry::label() const {
-    const std::string shownName = name.empty() ? (valueType.empty() ? std::string("Item") : valueType) : name;
+    std::string shownName = name.empty() ? (valueType.empty() ? std::string("Item") : valueType) : name;
     if (value.empty()) {
         return shownName;
     }
@@ -226,8 +227,8 @@ std::vector<const OutlineEntry*> flatten(const ContentOutline& outline) {
         const OutlineEntry* e = stack.back();
         stack.pop_back();
         out.push_back(e);
-        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it) {
-            stack.push_back(&*it);
+        for (const OutlineEntry& child : std::views::reverse(e->children)) {
+            stack.push_back(&child);
         }
     }
     return out;

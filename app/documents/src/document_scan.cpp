@@ -56,7 +56,7 @@ std::vector<DocumentSummary> readAll(const std::vector<std::string>& paths, unsi
     }
     std::vector<DocumentSummary> kept;
     for (std::size_t i = 0; i < read.size(); ++i) {
-        if (!done[i]) {
+        if (done[i] == 0) {
             stopped = true;
         } else if (read[i].kind != DocumentKind::None || !read[i].problem.empty()) {
             kept.push_back(std::move(read[i]));
