@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-typedef struct _xmlDoc xmlDoc;  // libxml2's document
+typedef struct _xmlDoc xmlDoc;  // NOLINT(bugprone-reserved-identifier): libxml2's own name
 
 namespace tarvex::render {
 
