@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -50,6 +51,24 @@ PageOutcome conversionFailure(const std::string& detail) {
 
 PageOutcome outOfMemory() {
     return conversionFailure("DCMXMLConv - out of memory\n");
+}
+
+// Inside a catch block: the outcome for the exception in flight. Nothing a step throws may
+// escape the page maker or read as a page made.
+PageOutcome failureInFlight() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    } catch (const std::exception& e) {
+        PageOutcome outcome;
+        outcome.message = std::string("The report page could not be made: ") + e.what() + "\n";
+        return outcome;
+    } catch (...) {
+        PageOutcome outcome;
+        outcome.message = "The report page could not be made\n";
+        return outcome;
+    }
 }
 
 // A document from the builder, built under the transforms' memory budget: nullopt and the
@@ -206,6 +225,10 @@ private:
             } catch (const std::bad_alloc&) {
                 page = render::RenderResult{};
                 page.errors = "Out of memory while laying out the report\n";
+            } catch (...) {
+                // A worker thread must not end by an exception: the failure stops the page.
+                page = render::RenderResult{};
+                page.errors = failureInFlight().message;
             }
             job.doc.reset();
             lock.lock();
@@ -327,13 +350,15 @@ PageOutcome makePageOrThrow(DCMHandle* list, const PageRequest& request, const P
 PageOutcome makePage(DCMHandle* list, const PageRequest& request, const PieceSink& sink) {
     try {
         return makePageOrThrow(list, request, sink);
-    } catch (const std::bad_alloc&) {
-        return outOfMemory();
+    } catch (...) {
+        return failureInFlight();
     }
 }
 
-PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,
-                           const PieceSink& sink) {
+namespace {
+
+PageOutcome makePageOfFileOrThrow(const std::string& dicomPath, const PageRequest& request,
+                                  const PieceSink& sink) {
     ReportFile file(dicomPath);
     if (!file.ok()) {
         PageOutcome outcome;
@@ -352,6 +377,17 @@ PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& requ
         outcome.message = file.message();
     }
     return outcome;
+}
+
+}  // namespace
+
+PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,
+                           const PieceSink& sink) {
+    try {
+        return makePageOfFileOrThrow(dicomPath, request, sink);
+    } catch (...) {
+        return failureInFlight();
+    }
 }
 
 }  // namespace tarvex::pages
