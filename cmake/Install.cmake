@@ -35,6 +35,4 @@ if(TARGET tarvex)
         DESTINATION share/man/man1 COMPONENT Documentation)
 endif()
 
-if(EXISTS "${CMAKE_SOURCE_DIR}/packaging/tests/CMakeLists.txt")
-    add_subdirectory("${CMAKE_SOURCE_DIR}/packaging/tests" "${CMAKE_BINARY_DIR}/packaging/tests")
-endif()
+add_subdirectory("${CMAKE_SOURCE_DIR}/packaging/tests" "${CMAKE_BINARY_DIR}/packaging/tests")

@@ -211,7 +211,6 @@ TEST_F(Callback, VRCodesAndNamesFromUnusualRows) {
     EXPECT_EQ(name[DCM_NAME_BUFFER_SIZE], '#');  // nothing written past the buffer
 }
 
-#ifdef DICTDB_HAVE_TOOLKIT
 TEST_F(Callback, ToolkitAsksThroughTheRegisteredCallback) {
     load(bundledDictionary());
     const DCMLookupCallback callback = &DictLookupCallback;
@@ -225,7 +224,6 @@ TEST_F(Callback, ToolkitAsksThroughTheRegisteredCallback) {
     EXPECT_STREQ(name.data(), "Overlay Data");
     EXPECT_EQ(vr, 0x4F57);
 }
-#endif
 
 TEST(CallbackWithoutDictionary, ReportsNotFound) {
     ASSERT_EQ(CDCMDictFun::GetDictionary(), nullptr);
