@@ -72,7 +72,9 @@ std::optional<std::string> resolve(const dcm::ElementView& fileId, const std::st
         if (!part || !isSafeComponent(*part)) {
             return std::nullopt;
         }
-        std::string next = path + "/" + std::string(*part);
+        std::string next = path;
+        next += '/';
+        next += *part;
         if (!exists(next)) {
             const std::string matched = matcher.find(path, std::string(*part));
             if (!matched.empty()) {

@@ -171,7 +171,7 @@ FolderScan scanFolder(const std::string& folder, const WalkLimits& limits, unsig
 
     KnownFiles learned;
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
-        if (!done[i]) {
+        if (done[i] == 0) {
             continue;
         }
         learned.emplace(walk.files[i].key, headers[i]);
@@ -181,7 +181,7 @@ FolderScan scanFolder(const std::string& folder, const WalkLimits& limits, unsig
     }
     scan.headersRead = toRead.size() - static_cast<std::size_t>(std::count_if(
                                            toRead.begin(), toRead.end(),
-                                           [&](std::size_t i) { return !done[i]; }));
+                                           [&](std::size_t i) { return done[i] == 0; }));
     if (!scan.stopped) {
         FolderMemory::instance().keep(folder, std::move(learned));
     }

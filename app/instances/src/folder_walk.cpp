@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ranges>
 #include <set>
 #include <utility>
 
@@ -130,8 +131,8 @@ private:
             }
         }
         // Walked in name order: the stack takes them last first.
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-            pending.push_back(std::move(*it));
+        for (std::pair<std::string, int>& next : std::views::reverse(folders)) {
+            pending.push_back(std::move(next));
         }
     }
 

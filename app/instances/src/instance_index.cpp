@@ -21,7 +21,7 @@ bool isRegularFile(const std::string& path) {
 // The DICOMDIR file in folder ("DICOMDIR" in any case), or empty.
 std::string dicomdirIn(const std::string& folder) {
     for (const char* name : {"DICOMDIR", "dicomdir", "DicomDir"}) {
-        const std::string path = (folder == "/" ? std::string() : folder) + "/" + name;
+        std::string path = (folder == "/" ? std::string() : folder) + "/" + name;
         if (isRegularFile(path)) {
             return path;
         }

@@ -20,6 +20,7 @@ struct FileKey {
     ino_t inode = 0;
     off_t size = 0;
     int64_t modifiedNs = 0;
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted comparison
     auto operator<=>(const FileKey&) const = default;
 };
 
