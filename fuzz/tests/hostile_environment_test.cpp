@@ -83,9 +83,9 @@ TEST_F(HostileEnvironment, TemporaryFolderSwappedForASymlinkIsRefused) {
     fs::permissions(dir_ / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directory_symlink(dir_ / "elsewhere", temp_);
     EXPECT_FALSE(doc_.open(kSampleReport));
-    ASSERT_EQ(sink_.messages.size(), 1U);
-    EXPECT_EQ(sink_.messages[0].rfind("Cannot use the temporary folder - ", 0), 0U)
-        << sink_.messages[0];
+    ASSERT_EQ(sink_.size(), 1U);
+    EXPECT_EQ(sink_.texts()[0].rfind("Cannot use the temporary folder - ", 0), 0U)
+        << sink_.texts()[0];
     EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere")) << "a file landed behind the symlink";
     EXPECT_TRUE(view_.pages.empty());
     fs::remove(temp_);
@@ -99,17 +99,17 @@ TEST_F(HostileEnvironment, TemporaryFolderOpenToOthersOrOwnedByAnotherUserIsRefu
         ASSERT_EQ(::chown(temp_.c_str(), 65534, 65534), 0);
         EXPECT_FALSE(doc_.open(kSampleReport));
     }
-    for (const std::string& message : sink_.messages) {
+    for (const std::string& message : sink_.texts()) {
         EXPECT_EQ(message.rfind("Cannot use the temporary folder - ", 0), 0U) << message;
     }
-    EXPECT_EQ(sink_.messages.size(), ::geteuid() == 0 ? 2U : 1U);
+    EXPECT_EQ(sink_.size(), ::geteuid() == 0 ? 2U : 1U);
     EXPECT_TRUE(fs::is_empty(temp_));
 }
 
 // A full disk, as a file-size limit in a child: the stylesheet copy fails first and
 // leaves the earlier copy whole; with a small stylesheet the report itself fails.
 TEST_F(HostileEnvironment, FullTemporaryFolderGivesAMessageAndKeepsEarlierFiles) {
-    ASSERT_TRUE(doc_.open(kSampleReport)) << sink_.all();
+    ASSERT_TRUE(doc_.open(kSampleReport)) << sink_.joined();
     const std::string earlierStylesheet = slurp(temp_ / "SRParser.xsl");
     ASSERT_EQ(earlierStylesheet, slurp(kBundledStylesheet));
 
@@ -120,7 +120,7 @@ TEST_F(HostileEnvironment, FullTemporaryFolderGivesAMessageAndKeepsEarlierFiles)
             return "no limit";
         }
         const bool opened = doc_.open(kSampleReport);
-        return std::string(opened ? "opened" : "failed") + "\n" + sink_.all();
+        return std::string(opened ? "opened" : "failed") + "\n" + sink_.joined();
     };
     const ChildResult stylesheetTooBig = runInChild(openWithLimit);
     ASSERT_EQ(stylesheetTooBig.exitCode, 0);
@@ -154,7 +154,7 @@ TEST_F(HostileEnvironment, AwkwardInputNamesOpenThroughTheDocument) {
         const fs::path input = folder / name;
         fs::copy_file(kSampleReport, input);
         view_.pages.clear();
-        sink_.messages.clear();
+        sink_.clear();
         const bool opened = doc_.open(input.string());
         if (name.find(".xml") != std::string::npos) {
             // Any path holding ".xml" is shown as it is, without conversion.
@@ -162,7 +162,7 @@ TEST_F(HostileEnvironment, AwkwardInputNamesOpenThroughTheDocument) {
             EXPECT_EQ(view_.pages, std::vector<std::string>{(temp_ / name).string()}) << name;
             continue;
         }
-        ASSERT_TRUE(opened) << name << "\n" << sink_.all();
+        ASSERT_TRUE(opened) << name << "\n" << sink_.joined();
         ASSERT_EQ(view_.pages.size(), 1U) << name;
         EXPECT_EQ(view_.pages[0], (temp_ / (name + ".xml")).string());
         EXPECT_TRUE(parsesAsXml(view_.pages[0])) << name;
@@ -185,7 +185,7 @@ TEST_F(HostileEnvironment, InputThatIsNoRegularFileGivesAMessage) {
         const ChildResult child = runInChild([this, &input]() -> std::string {
             ::alarm(10);  // a hang shows as a killed child
             const bool opened = doc_.open(input.string());
-            return std::string(opened ? "opened" : "failed") + "\n" + sink_.all();
+            return std::string(opened ? "opened" : "failed") + "\n" + sink_.joined();
         });
         EXPECT_EQ(child.exitCode, 0) << input << " hung or crashed the open";
         EXPECT_EQ(child.report.rfind("failed\n", 0), 0U) << input << ": " << child.report;

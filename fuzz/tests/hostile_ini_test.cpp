@@ -87,8 +87,8 @@ TEST_F(HostileIni, LineBreakInAWrittenValueCannotPlantAnotherKey) {
         EXPECT_EQ(read("XMLFileName"), "/good.xsl");
     }
     EXPECT_EQ(slurp(ini_), before);
-    ASSERT_FALSE(sink_.messages.empty());
-    EXPECT_EQ(sink_.messages.back(), "Write data ERROR to INI file:General,XMLFileName");
+    ASSERT_FALSE(sink_.empty());
+    EXPECT_EQ(sink_.texts().back(), "Write data ERROR to INI file:General,XMLFileName");
 }
 
 TEST_F(HostileIni, StylesheetSettingThatNamesAFolderOrMissingFileIsReported) {
@@ -98,9 +98,9 @@ TEST_F(HostileIni, StylesheetSettingThatNamesAFolderOrMissingFileIsReported) {
         acquire("[General]\nXMLFileName=" + stylesheet + "\n");
         RecordingView view;
         app::CTarvexDoc doc(&view);
-        sink_.messages.clear();
+        sink_.clear();
         EXPECT_FALSE(doc.open(kSampleReport)) << stylesheet;
-        EXPECT_EQ(sink_.all(), "invalidate xsl file.\n") << stylesheet;
+        EXPECT_EQ(sink_.joined(), "invalidate xsl file.\n") << stylesheet;
         EXPECT_TRUE(view.pages.empty()) << stylesheet;
         CIniProfile::Release(1);
     }
@@ -114,7 +114,7 @@ TEST_F(HostileIni, DictionarySettingThatNamesAFolderOrMissingFileStillOpensRepor
         app::loadDictionaryAndRegister(dictionary);
         RecordingView view;
         app::CTarvexDoc doc(&view);
-        EXPECT_TRUE(doc.open(kSampleReport)) << dictionary << "\n" << sink_.all();
+        EXPECT_TRUE(doc.open(kSampleReport)) << dictionary << "\n" << sink_.joined();
         ASSERT_EQ(view.pages.size(), 1U) << dictionary;
         EXPECT_TRUE(fs::is_regular_file(view.pages[0]));
         CIniProfile::Release(1);
@@ -139,7 +139,7 @@ TEST_F(HostileIni, UnreadableIniFileIsNeverReplaced) {
         (void)CIniProfile::Get()->Read("General", "XMLFileName", value);
         const int written = CIniProfile::Get()->Write("General", "XMLFileName", "/new.xsl");
         CIniProfile::Release(1);
-        return "read=" + value + ";written=" + std::to_string(written) + ";" + sink.all();
+        return "read=" + value + ";written=" + std::to_string(written) + ";" + sink.joined();
     });
     ASSERT_EQ(child.exitCode, 0) << child.report;
     EXPECT_EQ(child.report.substr(0, child.report.find(';', 6) + 1), "read=;written=0;")

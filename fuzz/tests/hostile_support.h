@@ -1,6 +1,6 @@
-// Helpers of the hostile-settings tests: scratch folders, recorded messages and
-// pages, environment overrides, and a child process for steps that need a
-// resource limit or another user.
+// Helpers of the hostile-settings tests: recorded pages, environment overrides, and a
+// child process for steps that need a resource limit or another user (scratch folders and
+// recorded messages come from testsupport).
 #pragma once
 
 #include <cstdlib>
@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "appcore/report_view.h"
-#include "platform/message_sink.h"
+#include "testsupport/recording_sink.h"
+#include "testsupport/scratch_dir.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -21,62 +22,10 @@
 
 namespace tarvex::reliability {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvex-reliability-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void put(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class RecordingSink final : public platform::MessageSink {
-public:
-    RecordingSink() : m_previous(platform::setMessageSink(this)) {}
-    ~RecordingSink() override { platform::setMessageSink(m_previous); }
-    RecordingSink(const RecordingSink&) = delete;
-    RecordingSink& operator=(const RecordingSink&) = delete;
-    void show(std::string_view text, platform::MessageIcon /*icon*/) override {
-        messages.emplace_back(text);
-    }
-    std::string all() const {
-        std::string text;
-        for (const std::string& message : messages) {
-            text += message + "\n";
-        }
-        return text;
-    }
-    std::vector<std::string> messages;
-
-private:
-    platform::MessageSink* m_previous;
-};
+using tarvex::testing::put;
+using tarvex::testing::RecordingSink;
+using tarvex::testing::ScratchDir;
+using tarvex::testing::slurp;
 
 class RecordingView final : public app::IReportView {
 public:

@@ -34,6 +34,15 @@ public:
         }
         return result;
     }
+    // Every text shown, each followed by a line feed.
+    std::string joined() const {
+        std::string result;
+        for (const Shown& one : m_shown) {
+            result += one.text;
+            result += '\n';
+        }
+        return result;
+    }
     bool empty() const { return m_shown.empty(); }
     std::size_t size() const { return m_shown.size(); }
     void clear() { m_shown.clear(); }
