@@ -261,10 +261,7 @@ std::vector<std::string> snapshot(DCMHandle* list) {
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return tarvex::testing::slurp(path);
 }
 
 namespace {
