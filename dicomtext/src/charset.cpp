@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace dicomtext {
@@ -9,6 +10,8 @@ namespace dicomtext {
 namespace {
 
 constexpr char kEsc = 0x1B;
+// What iconv_open gives when it cannot convert (its documented value).
+const iconv_t kIconvFailed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 // Marker for the JIS X 0201 set of ISO_IR 13 (decoded by hand: iconv's
 // Shift_JIS maps 5C and 7E of the lower half away from ASCII).
 const std::string kIr13 = "#IR13";
@@ -25,29 +28,18 @@ std::string_view trim(std::string_view s) {
 
 // iconv code of a single-byte ISO-IR number, or "" for Latin-1.
 std::string singleByteCode(std::string_view ir) {
-    if (ir == "100")
-        return "";
-    if (ir == "101")
-        return "ISO-8859-2";
-    if (ir == "109")
-        return "ISO-8859-3";
-    if (ir == "110")
-        return "ISO-8859-4";
-    if (ir == "144")
-        return "ISO-8859-5";
-    if (ir == "127")
-        return "ISO-8859-6";
-    if (ir == "126")
-        return "ISO-8859-7";
-    if (ir == "138")
-        return "ISO-8859-8";
-    if (ir == "148")
-        return "ISO-8859-9";
-    if (ir == "203")
-        return "ISO-8859-15";
-    if (ir == "166")
-        return "TIS-620";
-    return "";
+    static constexpr std::pair<std::string_view, std::string_view> kCodes[] = {
+        {"101", "ISO-8859-2"}, {"109", "ISO-8859-3"}, {"110", "ISO-8859-4"},
+        {"144", "ISO-8859-5"}, {"127", "ISO-8859-6"}, {"126", "ISO-8859-7"},
+        {"138", "ISO-8859-8"}, {"148", "ISO-8859-9"}, {"203", "ISO-8859-15"},
+        {"166", "TIS-620"},
+    };
+    for (const auto& [number, code] : kCodes) {
+        if (number == ir) {
+            return std::string(code);
+        }
+    }
+    return "";  // 100 and anything unknown
 }
 
 // The G1 code element of an ISO 8859 escape "ESC - F" by its final byte.
@@ -158,7 +150,7 @@ Charset Charset::fromValue(std::string_view value) {
 
 TextDecoder::~TextDecoder() {
     for (auto& [code, cd] : open_) {
-        if (cd != reinterpret_cast<iconv_t>(-1)) {
+        if (cd != kIconvFailed) {
             iconv_close(cd);
         }
     }
@@ -192,7 +184,7 @@ void TextDecoder::convert(const std::string& code, std::string_view bytes, std::
         return;
     }
     const iconv_t cd = open(code);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (cd == kIconvFailed) {
         appendLatin1(out, bytes, repertoire_);
         return;
     }

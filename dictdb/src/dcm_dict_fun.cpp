@@ -103,7 +103,7 @@ int CDCMDictFun::LoadDictionary(std::string path) {
 }
 
 int CDCMDictFun::SplitFields(std::string line, std::vector<std::string>& fields,
-                             std::string separator) {
+                             const std::string& separator) {
     if (separator.empty()) {
         return 0;
     }

@@ -72,7 +72,7 @@ public:
     // Splits line at every occurrence of separator (appended once to the line's
     // end first). Returns 0 and leaves fields untouched when separator is empty.
     [[nodiscard]] static int SplitFields(std::string line, std::vector<std::string>& fields,
-                                         std::string separator);
+                                         const std::string& separator);
     void ClearUIDMap();
     void ClearDcmElemMap();
 
