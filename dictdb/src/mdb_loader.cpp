@@ -28,7 +28,8 @@ struct Failure {
 };
 
 // What mdbtools printed, else what it returned, else our own words.
-std::string describe(std::string printed, const std::string& returned, const char* fallback) {
+std::string describe(const std::string& printed, const std::string& returned,
+                     const char* fallback) {
     std::string description(text::trimWhiteSpace(printed));
     if (description.empty()) {
         description = text::trimWhiteSpace(returned);

@@ -35,7 +35,7 @@ std::optional<std::string> incompleteNote(const xmlDoc& doc) {
             break;
         }
         if (node->type == XML_PI_NODE && node->name != nullptr &&
-            xmlStrEqual(node->name, BAD_CAST kIncompleteInstruction)) {
+            xmlStrEqual(node->name, BAD_CAST kIncompleteInstruction) != 0) {
             return node->content != nullptr ? reinterpret_cast<const char*>(node->content) : "";
         }
     }

@@ -98,7 +98,7 @@ std::optional<std::string> hrefInDocument(const xmlDoc& doc) {
             break;
         }
         if (node->type == XML_PI_NODE && node->name != nullptr &&
-            xmlStrEqual(node->name, BAD_CAST "xml-stylesheet") && node->content != nullptr) {
+            xmlStrEqual(node->name, BAD_CAST "xml-stylesheet") != 0 && node->content != nullptr) {
             if (auto href = hrefOfInstruction(reinterpret_cast<const char*>(node->content))) {
                 return href;
             }
@@ -207,7 +207,7 @@ std::optional<CompiledStylesheet> compile(const std::string& xslPath, std::strin
         errors += "The stylesheet " + xslPath + " is not valid XSLT\n";
         return std::nullopt;
     }
-    xslDoc.release();  // owned by the stylesheet from here on
+    static_cast<void>(xslDoc.release());  // owned by the stylesheet from here on
     if (style->errors > 0) {
         errors += "The stylesheet " + xslPath + " has errors\n";
         return std::nullopt;
@@ -358,7 +358,7 @@ RenderResult transform(xmlDoc& doc, const std::string& xslPath, const RenderLimi
 // only the XML declaration, processing instructions, comments and white space.
 bool hasDoctype(const std::string& xmlPath) {
     std::ifstream in(xmlPath, std::ios::binary);
-    std::string head(64 * 1024, '\0');
+    std::string head(std::size_t{64} * 1024, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
     std::size_t at = 0;
@@ -424,7 +424,7 @@ std::optional<std::string> stylesheetHref(const std::string& xmlPath) {
         }
         const xmlChar* name = xmlTextReaderConstName(reader.get());
         const xmlChar* value = xmlTextReaderConstValue(reader.get());
-        if (name != nullptr && value != nullptr && xmlStrEqual(name, BAD_CAST "xml-stylesheet")) {
+        if (name != nullptr && value != nullptr && xmlStrEqual(name, BAD_CAST "xml-stylesheet") != 0) {
             if (auto href = hrefOfInstruction(reinterpret_cast<const char*>(value))) {
                 return href;
             }

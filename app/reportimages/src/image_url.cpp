@@ -12,8 +12,7 @@ constexpr std::string_view kFrameQuery = "?frame=";
 // "1", "1.2.3": numbers from 1 joined by single dots.
 bool isItemPath(std::string_view path) {
     bool digitBefore = false;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const char c = path[i];
+    for (const char c : path) {
         if (c >= '0' && c <= '9') {
             if (!digitBefore && c == '0') {
                 return false;  // no leading zeros: one spelling per item

@@ -54,7 +54,7 @@ std::string textOf(const dcm::DataSetView& set, uint32_t tag) {
 
 std::string conceptName(const dcm::DataSetView& item) {
     const dcm::ElementView* names = item.find(kConceptNameCodeSequence);
-    const std::optional<dcm::DataSetView> code = names ? names->item(0) : std::nullopt;
+    const std::optional<dcm::DataSetView> code = names != nullptr ? names->item(0) : std::nullopt;
     if (!code) {
         return {};
     }
@@ -82,7 +82,7 @@ std::optional<ImageReference> referenceIn(const dcm::DataSetView& set) {
 
 std::optional<ImageReference> firstReference(const dcm::DataSetView& item) {
     const dcm::ElementView* refs = item.find(kReferencedSopSequence);
-    const std::optional<dcm::DataSetView> first = refs ? refs->item(0) : std::nullopt;
+    const std::optional<dcm::DataSetView> first = refs != nullptr ? refs->item(0) : std::nullopt;
     return first ? referenceIn(*first) : std::nullopt;
 }
 

@@ -25,7 +25,8 @@ QImage toQImage(const imaging::DisplayFrame& frame) {
     const QImage::Format format =
         frame.channels == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8;
     // Rows are packed; the image keeps a view, copied by the canvas.
-    return QImage(frame.pixels.data(), width, height, width * frame.channels, format);
+    return QImage(frame.pixels.data(), width, height,
+                  static_cast<qsizetype>(width) * frame.channels, format);
 }
 
 QString number(double value) {
