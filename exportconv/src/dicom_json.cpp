@@ -25,7 +25,7 @@ using dicomtext::Repertoire;
 constexpr uint32_t kSpecificCharacterSet = 0x00080005;
 constexpr uint16_t kMetaGroup = 0x0002;
 constexpr uint16_t kItemGroup = 0xFFFE;
-constexpr std::size_t kChunk = 48 * 1024;  // a multiple of 3 and of every swap unit
+constexpr std::size_t kChunk = std::size_t{48} * 1024;  // a multiple of 3 and of every swap unit
 
 std::string_view asText(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

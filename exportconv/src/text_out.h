@@ -40,7 +40,7 @@ public:
     [[nodiscard]] bool failed() const noexcept { return failed_; }
 
 private:
-    static constexpr std::size_t kPiece = 64 * 1024;
+    static constexpr std::size_t kPiece = std::size_t{64} * 1024;
 
     void writeDirect(std::string_view text) {
         if (!failed_ && !sink_.write(text)) {

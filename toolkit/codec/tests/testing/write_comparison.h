@@ -100,7 +100,7 @@ private:
         };
         add(list.FindElem(0x0004, 0x1200));
         add(list.FindElem(0x0004, 0x1202));
-        if (const DCMElem* records = list.FindElem(0x0004, 0x1220); records && records->items()) {
+        if (const DCMElem* records = list.FindElem(0x0004, 0x1220); records != nullptr && records->items() != nullptr) {
             for (const auto& item : *records->items()) {
                 add(item->FindElem(0x0004, 0x1400));
                 add(item->FindElem(0x0004, 0x1420));
