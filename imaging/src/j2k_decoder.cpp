@@ -105,8 +105,8 @@ bool decodeJpeg2000(std::span<const uint8_t> frame, const FrameLayout& layout, D
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     opj_image_t* rawImage = nullptr;
-    if (!opj_setup_decoder(codec.get(), &parameters) ||
-        !opj_read_header(stream.get(), codec.get(), &rawImage)) {
+    if (opj_setup_decoder(codec.get(), &parameters) == OPJ_FALSE ||
+        opj_read_header(stream.get(), codec.get(), &rawImage) == OPJ_FALSE) {
         opj_image_destroy(rawImage);
         error = "the JPEG 2000 header is corrupt" + (message.empty() ? "" : ": " + message);
         return false;
@@ -127,8 +127,8 @@ bool decodeJpeg2000(std::span<const uint8_t> frame, const FrameLayout& layout, D
             return false;
         }
     }
-    if (!opj_decode(codec.get(), stream.get(), image.get()) ||
-        !opj_end_decompress(codec.get(), stream.get())) {
+    if (opj_decode(codec.get(), stream.get(), image.get()) == OPJ_FALSE ||
+        opj_end_decompress(codec.get(), stream.get()) == OPJ_FALSE) {
         error = "the JPEG 2000 data is corrupt" + (message.empty() ? "" : ": " + message);
         return false;
     }

@@ -62,8 +62,8 @@ bool isYbr(ColorModel color) {
 
 bool decodeJpegDct(std::span<const uint8_t> frame, const FrameLayout& layout, DecodedSamples& out,
                    std::string& error) {
-    jpeg_decompress_struct cinfo;
-    ErrorManager manager;
+    jpeg_decompress_struct cinfo{};
+    ErrorManager manager{};
     cinfo.err = jpeg_std_error(&manager.pub);
     manager.pub.error_exit = onError;
     manager.pub.emit_message = onMessage;

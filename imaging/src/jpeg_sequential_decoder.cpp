@@ -265,8 +265,12 @@ bool SequentialDecoder::scan(std::span<const uint8_t> header, SegmentReader& rea
                 const int stride = comp.blocksWide * 8;
                 for (int by = 0; by < v; ++by) {
                     for (int bx = 0; bx < h; ++bx) {
-                        const std::size_t blockRow = static_cast<std::size_t>(my * v + by);
-                        const std::size_t blockColumn = static_cast<std::size_t>(mx * h + bx);
+                        const std::size_t blockRow = static_cast<std::size_t>(my) *
+                                                         static_cast<std::size_t>(v) +
+                                                     static_cast<std::size_t>(by);
+                        const std::size_t blockColumn = static_cast<std::size_t>(mx) *
+                                                            static_cast<std::size_t>(h) +
+                                                        static_cast<std::size_t>(bx);
                         int32_t* dest = comp.plane.data() +
                                         blockRow * 8 * static_cast<std::size_t>(stride) +
                                         blockColumn * 8;
