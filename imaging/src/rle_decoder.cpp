@@ -23,7 +23,8 @@ bool unpackSegment(std::span<const uint8_t> in, std::span<uint8_t> out, uint32_t
     std::size_t at = 0;
     std::size_t done = 0;
     while (done < out.size() && at < in.size()) {
-        const int control = static_cast<int8_t>(in[at++]);
+        const uint8_t header = in[at++];  // a signed byte: 0..127 copy, -127..-1 repeat
+        const int control = header < 0x80 ? header : header - 0x100;
         if (control >= 0) {
             const std::size_t count = static_cast<std::size_t>(control) + 1;
             if (count > in.size() - at) {

@@ -14,7 +14,9 @@ uint8_t toGray(double y) noexcept {
     if (y >= 255) {
         return 255;
     }
-    return static_cast<uint8_t>(y + 0.5);
+    // y is positive here, so truncating y + 0.5 rounds halves up; kept so that every
+    // display value stays what it has been.
+    return static_cast<uint8_t>(y + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 }  // namespace
