@@ -273,6 +273,11 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
     {
         RunPipeline pipeline(request, std::max(workers, 1));
         for (const ItemRun& run : plan.runs) {
+            if (request.proceed && !request.proceed()) {
+                PageOutcome stopped;
+                stopped.stopped = true;
+                return stopped;
+            }
             xmlconv::XmlDocPtr items = buildWithin(
                 request, builder, [&] { return builder.contentItems(run.first, run.count); },
                 failure);

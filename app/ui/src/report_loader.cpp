@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 
 #include "appcore/report_page.h"
+#include "ui/page_stream.h"
 #include "ui/tarvex_view.h"
 
 namespace tarvex::ui {
@@ -76,6 +77,7 @@ void ReportLoader::open(const QString& path) {
     }
     const quint64 id = ++m_lastId;
     m_wanted.store(id);
+    dropStream();
     m_busy = true;
     m_pendingPath = path;
     m_loadingUrl.clear();
@@ -88,6 +90,7 @@ void ReportLoader::open(const QString& path) {
 
 void ReportLoader::cancel() {
     m_wanted.store(0);
+    dropStream();
     {
         const std::lock_guard lock(m_mutex);
         m_next.reset();
@@ -149,7 +152,8 @@ void ReportLoader::run(quint64 id, const QString& path) {
         reportStep(id, path, step);
         return wanted(id);
     };
-    const app::PreparedReport prepared = app::prepareReport(path.toStdString(), gate);
+    const app::PreparedReport prepared =
+        app::prepareReport(path.toStdString(), gate, app::Conversion::Later);
     if (prepared.outcome == app::PreparedReport::Outcome::Stopped || !wanted(id)) {
         return;
     }
@@ -162,12 +166,82 @@ void ReportLoader::run(quint64 id, const QString& path) {
     if (prepared.pagePath.empty() || !gate(app::OpenStep::Rendering)) {
         return;  // nothing to show for an empty path; or stopped
     }
+    if (!prepared.dicomPath.empty()) {
+        runInPieces(id, path, prepared);
+        return;
+    }
     auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath));
     if (!wanted(id)) {
         return;
     }
     QMetaObject::invokeMethod(
         this, [this, id, path, page] { deliver(id, path, page); }, Qt::QueuedConnection);
+}
+
+void ReportLoader::runInPieces(quint64 id, const QString& path,
+                               const app::PreparedReport& prepared) {
+    const auto described = std::make_shared<app::ReportPage>(app::pageInPieces(prepared));
+    const app::PiecesOutcome outcome = app::makePageInPieces(
+        prepared, [this, id] { return wanted(id); },
+        [this, id, &path, &described](std::string_view piece) {
+            const QByteArray bytes(piece.data(), static_cast<qsizetype>(piece.size()));
+            QMetaObject::invokeMethod(
+                this, [this, id, path, described, bytes] { takePiece(id, path, described, bytes); },
+                Qt::QueuedConnection);
+        });
+    switch (outcome.result) {
+        case app::PiecesOutcome::Result::Shown:
+            QMetaObject::invokeMethod(this, [this, id] { endPieces(id); }, Qt::QueuedConnection);
+            break;
+        case app::PiecesOutcome::Result::Failed: {
+            const QString message = QString::fromStdString(outcome.message);
+            QMetaObject::invokeMethod(
+                this, [this, id, path, message] { fail(id, path, message); },
+                Qt::QueuedConnection);
+            break;
+        }
+        case app::PiecesOutcome::Result::ErrorPage: {
+            auto page = std::make_shared<app::ReportPage>(outcome.page);
+            QMetaObject::invokeMethod(
+                this, [this, id, path, page] { deliver(id, path, page); }, Qt::QueuedConnection);
+            break;
+        }
+        case app::PiecesOutcome::Result::Stopped:
+            break;
+    }
+}
+
+void ReportLoader::takePiece(quint64 id, const QString& path,
+                             const std::shared_ptr<app::ReportPage>& page,
+                             const QByteArray& piece) {
+    if (!wanted(id)) {
+        return;
+    }
+    if (m_stream) {
+        m_stream->append(piece);
+        return;
+    }
+    m_stream = std::make_shared<PageStream>();
+    m_stream->append(piece);
+    m_loadingUrl = m_pView->showPage(*page, m_stream);
+    emit progress(path, kPercentHandedOver,
+                  tr("Showing %1...").arg(QFileInfo(path).fileName()));
+    emit pageHandedOver(path);
+}
+
+void ReportLoader::endPieces(quint64 id) {
+    if (!wanted(id)) {
+        return;
+    }
+    m_wanted.store(0);
+    dropStream();
+}
+
+void ReportLoader::dropStream() {
+    if (m_stream) {
+        m_stream->finish();
+        m_stream.reset();
+    }
 }
 
 void ReportLoader::fail(quint64 id, const QString& path, const QString& message) {
@@ -186,6 +260,7 @@ void ReportLoader::deliver(quint64 id, const QString& path,
         return;
     }
     m_wanted.store(0);
+    dropStream();
     m_loadingUrl = m_pView->showPage(*page);
     emit progress(path, kPercentHandedOver,
                   tr("Showing %1...").arg(QFileInfo(path).fileName()));

@@ -36,6 +36,10 @@ void CTarvexView::showFile(const QString& path) {
 }
 
 QUrl CTarvexView::showPage(const app::ReportPage& page) {
+    return showPage(page, nullptr);
+}
+
+QUrl CTarvexView::showPage(const app::ReportPage& page, std::shared_ptr<PageStream> stream) {
     ++m_navigations;
     m_errorPage = page.errorPage;
     m_showsReport = !page.errorPage;
@@ -47,7 +51,8 @@ QUrl CTarvexView::showPage(const app::ReportPage& page) {
         for (const std::string& folder : page.servedFolders) {
             roots.append(QString::fromStdString(folder));
         }
-        url = handler->publish(path, toBytes(page.html), roots);
+        url = stream ? handler->publish(path, std::move(stream), roots)
+                     : handler->publish(path, toBytes(page.html), roots);
     } else {
         handler->clear();
         url = QUrl::fromLocalFile(path);

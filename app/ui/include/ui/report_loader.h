@@ -6,9 +6,10 @@
 // step, and the outcome of a stopped open never reaches the window. The window hears of an
 // open through the signals below, always for the newest one only.
 //
-// This class is the one hand-off from the worker to the view (deliver()): a version that
-// feeds a very large report to the view in parts, first screen first, changes this class
-// and leaves the frame as it is.
+// This class is the one hand-off from the worker to the view. The page of a DICOM file goes
+// to the view piece by piece as it is made (a large report in parts, first screen first): the
+// first piece hands the page over, the next ones are appended while the view shows what it
+// has, and the load ends with the last one. Other pages go over whole (deliver()).
 //
 // The worker reads the INI store and the dictionary: whoever changes either (the Setting
 // command) calls waitUntilIdle() first.
@@ -35,6 +36,7 @@ struct ReportPage;
 namespace tarvex::ui {
 
 class CTarvexView;
+class PageStream;
 
 class ReportLoader final : public QObject {
     Q_OBJECT
@@ -78,6 +80,15 @@ private:
     void run(quint64 id, const QString& path);
     // UI thread: hands the page of open number id to the view, unless a newer open came.
     void deliver(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page);
+    // Worker thread: the page of a DICOM file, made and sent piece by piece.
+    void runInPieces(quint64 id, const QString& path, const app::PreparedReport& prepared);
+    // UI thread: one piece of the page of open number id; the first hands the page over.
+    void takePiece(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
+                   const QByteArray& piece);
+    // UI thread: the last piece of open number id went out.
+    void endPieces(quint64 id);
+    // Ends the page being streamed, if any (it stays as far as it came).
+    void dropStream();
     void fail(quint64 id, const QString& path, const QString& message);
     [[nodiscard]] bool wanted(quint64 id) const { return m_wanted.load() == id; }
     void reportStep(quint64 id, const QString& path, app::OpenStep step);
@@ -88,6 +99,7 @@ private:
     bool m_busy = false;
     QString m_pendingPath;
     QUrl m_loadingUrl;  // the page handed to the view, until its load ends
+    std::shared_ptr<PageStream> m_stream;  // the page of the open that is still being made
     std::function<void(app::OpenStep)> m_stepObserver;  // set before the first open
 
     // Shared with the worker thread, under m_mutex.

@@ -5,6 +5,8 @@
 // ReportPaper's.
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QUrl>
 #include <QWebEngineView>
@@ -13,6 +15,8 @@
 #include "appcore/report_view.h"
 
 namespace tarvex::ui {
+
+class PageStream;
 
 class CTarvexView final : public QWebEngineView, public app::IReportView {
     Q_OBJECT
@@ -26,6 +30,9 @@ public:
     // Shows a page made elsewhere (the report loader makes it off the UI thread).
     // Returns the URL the view loads for it.
     QUrl showPage(const app::ReportPage& page);
+    // Shows a transformed page whose html is still being made: the view lays out what stream
+    // holds so far and follows it as it grows (page.html is not used).
+    QUrl showPage(const app::ReportPage& page, std::shared_ptr<PageStream> stream);
     // Shows the empty page; the previous report's files are no longer served.
     void clearPage();
     // True while a report page (not an error page, not the empty page) is shown or loading.
