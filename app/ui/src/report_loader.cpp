@@ -163,11 +163,17 @@ void ReportLoader::run(quint64 id, const QString& path) {
             this, [this, id, path, message] { fail(id, path, message); }, Qt::QueuedConnection);
         return;
     }
-    if (prepared.pagePath.empty() || !gate(app::OpenStep::Rendering)) {
-        return;  // nothing to show for an empty path; or stopped
+    if (prepared.pagePath.empty()) {
+        return;  // nothing to show for an empty path
     }
     if (!prepared.dicomPath.empty()) {
-        runInPieces(id, path, prepared);
+        // A DICOM file is converted while its page is made: both steps start together.
+        if (gate(app::OpenStep::Converting) && gate(app::OpenStep::Rendering)) {
+            runInPieces(id, path, prepared);
+        }
+        return;
+    }
+    if (!gate(app::OpenStep::Rendering)) {
         return;
     }
     auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath));
