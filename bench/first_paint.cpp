@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
                          failed = true;
                          loop.quit();
                      });
-    // The open may run its work before returning; the stall it causes counts.
+    // The open may run its work before returning; the stall it causes counts. An open that
+    // fails says why through the loader and ends the wait.
     frame.openDocument(file);
     openReturned = clock.elapsed();
     longestStall = std::max(longestStall, openReturned - lastTick);

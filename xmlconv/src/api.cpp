@@ -1,6 +1,7 @@
 // The converter's entry points: argument checks, the conversion and the save.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,21 @@ namespace {
 using xmlconv::Converter;
 using xmlconv::Level;
 using xmlconv::MessageText;
+
+// Inside a catch block of an entry point: the failure line for the exception in flight.
+// Nothing may cross into a C caller.
+int failureLine(MessageText& text) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        text.line("DCMXMLConv - out of memory");
+    } catch (const std::exception& e) {
+        text.line("DCMXMLConv - conversion stopped: ", e.what());
+    } catch (...) {
+        text.line("DCMXMLConv - conversion stopped");
+    }
+    return 1;
+}
 
 bool isList(const DCMHandle* h) {
     return h != nullptr && h->object != nullptr && h->kind == DCM_KIND_ELEMLIST;
@@ -74,9 +90,8 @@ int listToFile(DCMHandle* list, const char* xmlPath, char* messages, size_t mess
             text.line("Failed to save DOM to file: ", xmlPath);
         }
         return 0;
-    } catch (const std::bad_alloc&) {
-        text.line("DCMXMLConv - out of memory");
-        return 1;
+    } catch (...) {
+        return failureLine(text);
     }
 }
 
@@ -102,7 +117,8 @@ extern "C" int DCMXMLConv_ListToFile(DCMHandle* list, const char* xmlPath, char*
 namespace {
 
 // The two node entries write under a caller's node with a fresh converter at the indentation
-// depth the caller gives, and turn running out of memory into their failure line.
+// depth the caller gives, and turn running out of memory (or any other exception) into their
+// failure line.
 template <typename Write>
 int writeUnderNode(xmlDocPtr doc, const char* indent, char* messages, int byteOrder, Write write) {
     MessageText text(messages, DCMXMLCONV_MESSAGE_ROOM);
@@ -112,9 +128,8 @@ int writeUnderNode(xmlDocPtr doc, const char* indent, char* messages, int byteOr
         level.depth = depthOf(indent);
         level.byteOrder = byteOrder;
         return write(converter, level);
-    } catch (const std::bad_alloc&) {
-        text.line("DCMXMLConv - out of memory");
-        return 1;
+    } catch (...) {
+        return failureLine(text);
     }
 }
 

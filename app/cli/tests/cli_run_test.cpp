@@ -449,17 +449,20 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 }
 
 // What each fixture's page shows: one picture per region, IMAGE item and key image, named by
-// the measurement a region belongs to, or by the frame a reference names.
+// the measurement a region belongs to, or by the frame a reference names; of a reference that
+// lists more than eight frames, the first eight and a note of the rest.
 const struct {
     const char* report;
     std::size_t pictures;
     std::vector<std::string> captions;
+    const char* note = nullptr;  // text the page also holds
 } kPages[] = {
     {"graphics.dcm", 8, {"Target point", "Calcifications", "Length", "Area outline",
                          "Lesion circle", "Lesion ellipse", "Referenced length"}},
     {"multiframe.dcm", 4, {"Frame five length", "frame 2", "frame 5"}},
     {"kos.dcm", 3, {"frame 3"}},
     {"regions3d.dcm", 4, {"Between slices", "Near plane area", "Oblique ellipse", "Planar area"}},
+    {"frames.dcm", 8, {"frame 1", "frame 8"}, "and 2 more frames"},
 };
 
 TEST_F(ReportImagesTest, PagesShowAPictureOfEveryReferenceNamedByItsMeasurementOrFrame) {
@@ -474,6 +477,10 @@ TEST_F(ReportImagesTest, PagesShowAPictureOfEveryReferenceNamedByItsMeasurementO
         for (const std::string& caption : page.captions) {
             EXPECT_EQ(countOf(html, "<figcaption>" + caption + "</figcaption>"), 1u)
                 << page.report << ": " << caption;
+        }
+        if (page.note != nullptr) {
+            EXPECT_EQ(countOf(html, page.note), 1u) << page.report << ": " << page.note;
+            EXPECT_EQ(countOf(html, "<figcaption>frame 9</figcaption>"), 0u) << page.report;
         }
     }
     EXPECT_EQ(run.status, 0) << run.err;

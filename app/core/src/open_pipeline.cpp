@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "appcore/encapsulated_page.h"
 #include "appcore/ini_profile.h"
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
@@ -86,6 +87,10 @@ PreparedReport prepareReport(const std::string& path, const OpenGate& gate,
 
     if (!proceed(OpenStep::Reading)) {
         return stopped();
+    }
+    // An encapsulated PDF or CDA document is shown as itself, not as a converted report.
+    if (const std::optional<EncapsulatedPage> page = prepareEncapsulatedPage(path, target)) {
+        return page->ok ? ready(page->pagePath) : failure(page->message);
     }
     const std::string xmlPath = target + ".xml";
     if (conversion == Conversion::Later) {

@@ -31,7 +31,7 @@ std::string errorPageOf(const std::string& path, const std::string& errors) {
 
 }  // namespace
 
-ReportPage buildPage(const std::string& path) {
+ReportPage buildPage(const std::string& path, const PageParams& params) {
     ReportPage page;
     page.sourcePath = absolutePath(path);
     const std::optional<std::string> href = render::stylesheetHref(path);
@@ -39,7 +39,7 @@ ReportPage buildPage(const std::string& path) {
         return page;
     }
     page.transformed = true;
-    const render::RenderResult result = render::renderXmlFile(path);
+    const render::RenderResult result = render::renderXmlFile(path, params);
     if (!result.ok) {
         page.errorPage = true;
         page.html = errorPageOf(path, result.errors);
@@ -58,9 +58,10 @@ ReportPage pageInPieces(const PreparedReport& prepared) {
     return page;
 }
 
-PiecesOutcome makePageInPieces(const PreparedReport& prepared,
+PiecesOutcome makePageInPieces(const PreparedReport& prepared, const PageParams& params,
                                const std::function<bool()>& proceed,
-                               const std::function<void(std::string_view)>& sink) {
+                               const std::function<void(std::string_view)>& sink,
+                               const std::optional<PartSizes>& sizes) {
     PiecesOutcome outcome;
     outcome.page = pageInPieces(prepared);
     pages::PageRequest request;
@@ -69,7 +70,13 @@ PiecesOutcome makePageInPieces(const PreparedReport& prepared,
     request.stylesheetPath =
         (std::filesystem::path(outcome.page.sourcePath).parent_path() / DCMXMLCONV_STYLESHEET_NAME)
             .string();
+    request.params = params;
     request.proceed = proceed;
+    if (sizes) {
+        request.partsFrom = sizes->from;
+        request.firstRunItems = sizes->firstRun;
+        request.runItems = sizes->eachRun;
+    }
     bool given = false;
     const pages::PageOutcome made =
         pages::makePageOfFile(prepared.dicomPath, request, [&](std::string_view piece) {

@@ -1,11 +1,11 @@
-#include "dicomdir.h"
+#include "instances/dicomdir.h"
 
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "dcm/dataset_view.h"
-#include "folder_walk.h"
+#include "instances/folder_walk.h"
 #include "instances/list_handle.h"
 
 #include <dirent.h>
@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kDirectoryRecordSequence = 0x00041220;
 constexpr uint32_t kReferencedFileId = 0x00041500;
+constexpr uint32_t kReferencedSopClassUidInFile = 0x00041510;
 constexpr uint32_t kReferencedSopInstanceUidInFile = 0x00041511;
 
 bool isSafeComponent(std::string_view part) {
@@ -89,7 +90,7 @@ DicomdirRead readDicomdir(const std::string& dicomdirPath) {
     DicomdirRead read;
     ListHandle list;
     const DCMStatus status = DCM_ReadFile(dicomdirPath.c_str(), list.get());
-    if (status != 0) {
+    if (!readSomething(status, list)) {
         read.error = statusText(status);
         return read;
     }
@@ -115,14 +116,17 @@ DicomdirRead readDicomdir(const std::string& dicomdirPath) {
         const std::optional<std::string> path = resolve(*fileId, root, matcher);
         if (!path) {
             ++read.refused;
+            read.refusedFileIds.emplace_back(fileId->text());
             continue;
         }
         DicomdirEntry entry;
         entry.sopInstanceUid = std::string(uid);
+        entry.sopClassUid = std::string(record->text(kReferencedSopClassUidInFile));
         if (exists(*path)) {
             entry.path = canonicalPath(*path);
             if (entry.path.empty() || !isInside(entry.path, root)) {
                 ++read.refused;  // a symlink out of the folder
+                read.refusedFileIds.emplace_back(fileId->text());
                 continue;
             }
             entry.exists = true;

@@ -1,4 +1,4 @@
-#include "folder_scan.h"
+#include "instances/folder_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -89,12 +89,16 @@ bool mayBeDicom(const std::string& path) {
     std::array<unsigned char, 132> head{};
     const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
     (void)::close(fd);
-    if (n == static_cast<ssize_t>(head.size()) && std::memcmp(head.data() + 128, "DICM", 4) == 0) {
+    return n > 0 && mayBeDicomBytes({head.data(), static_cast<std::size_t>(n)});
+}
+
+bool mayBeDicomBytes(std::span<const unsigned char> head) {
+    if (head.size() >= 132 && std::memcmp(head.data() + 128, "DICM", 4) == 0) {
         return true;
     }
     // Without a preamble a file starts with its meta group or a group 0008 element, in
     // either byte order.
-    if (n < 8) {
+    if (head.size() < 8) {
         return false;
     }
     const bool little = head[1] == 0x00 && (head[0] == 0x02 || head[0] == 0x08);

@@ -1,4 +1,4 @@
-#include "folder_walk.h"
+#include "instances/folder_walk.h"
 
 #include <algorithm>
 #include <cerrno>

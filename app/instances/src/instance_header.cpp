@@ -200,7 +200,7 @@ HeaderRead readInstanceHeader(const std::string& path) {
     HeaderRead read;
     ListHandle list;
     const DCMStatus status = DCM_ReadFile(path.c_str(), list.get());
-    if (status != 0 || list.get()->object == nullptr) {
+    if (!readSomething(status, list)) {
         read.error = statusText(status);
         return read;
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "dicomdir.h"
-#include "folder_scan.h"
-#include "folder_walk.h"
+#include "instances/dicomdir.h"
+#include "instances/folder_scan.h"
+#include "instances/folder_walk.h"
 
 #include <strings.h>
 #include <sys/stat.h>

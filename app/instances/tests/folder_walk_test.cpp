@@ -1,4 +1,4 @@
-#include "folder_walk.h"
+#include "instances/folder_walk.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folder_scan.h"
+#include "instances/folder_scan.h"
 #include "test_data.h"
 #include "testsupport/scratch_dir.h"
 

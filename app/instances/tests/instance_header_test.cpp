@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folder_scan.h"
+#include "instances/folder_scan.h"
 #include "test_data.h"
 #include "testsupport/bundled_dictionary.h"
 #include "testsupport/scratch_dir.h"
@@ -128,6 +128,21 @@ TEST(HeaderRead, FileThatIsNotDicomGivesTheReason) {
     const HeaderRead read = readInstanceHeader(scratch.file("notes.txt"));
     EXPECT_FALSE(read.header);
     EXPECT_FALSE(read.error.empty());
+}
+
+// A copy of an image cut short inside its pixel data still tells which instance it is and how
+// large it is: the header lies before the cut.
+TEST(HeaderRead, FileThatEndsInsideItsPixelsKeepsItsHeader) {
+    tarvex::testing::ScratchDir scratch;
+    const std::filesystem::path whole = testing::fixture("tiny_ct.dcm");
+    const auto size = std::filesystem::file_size(whole);
+    std::filesystem::copy_file(whole, scratch / "cut.dcm");
+    std::filesystem::resize_file(scratch / "cut.dcm", size - 20);  // the pixels are 128 bytes
+    const HeaderRead read = readInstanceHeader(scratch.file("cut.dcm"));
+    ASSERT_TRUE(read.header) << read.error;
+    EXPECT_EQ(read.header->sopInstanceUid, testing::kCtUid);
+    EXPECT_EQ(read.header->rows, 8u);
+    EXPECT_EQ(read.header->columns, 8u);
 }
 
 struct SniffCase {

@@ -1,12 +1,13 @@
 #include "instances/instance_index.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "dicomdir.h"
-#include "folder_scan.h"
-#include "folder_walk.h"
+#include "instances/dicomdir.h"
+#include "instances/folder_scan.h"
+#include "instances/folder_walk.h"
 #include "test_data.h"
 #include "testsupport/scratch_dir.h"
 
@@ -61,6 +62,9 @@ TEST_F(IndexTest, DicomdirRecordsAreTakenOrRefused) {
     ASSERT_TRUE(read.error.empty()) << read.error;
     // "../OUTSIDE", "A/B", "." and the link out of the folder.
     EXPECT_EQ(read.refused, 4u);
+    ASSERT_EQ(read.refusedFileIds.size(), 4u);
+    EXPECT_NE(std::find(read.refusedFileIds.begin(), read.refusedFileIds.end(), "..\\OUTSIDE"),
+              read.refusedFileIds.end());
     std::map<std::string, DicomdirEntry> byUid;
     for (const DicomdirEntry& e : read.entries) {
         byUid[e.sopInstanceUid] = e;
@@ -68,6 +72,7 @@ TEST_F(IndexTest, DicomdirRecordsAreTakenOrRefused) {
     ASSERT_EQ(byUid.size(), 4u);
     EXPECT_EQ(byUid[testing::kCtUid].path, (base / "cd" / "IMAGES" / "CT").string());
     EXPECT_TRUE(byUid[testing::kCtUid].exists);
+    EXPECT_EQ(byUid[testing::kCtUid].sopClassUid, "1.2.840.10008.5.1.4.1.1.2");
     EXPECT_EQ(byUid[testing::kImplicitUid].path, (base / "cd" / "IMAGES" / "LOWER").string());
     EXPECT_FALSE(byUid[dicomdirUid(2)].exists);
     EXPECT_TRUE(byUid[dicomdirUid(8)].exists);

@@ -19,10 +19,11 @@ bool endsWith(std::string_view text, std::string_view tail) {
 }  // namespace
 
 ReportPictures::Opened ReportPictures::open(const std::string& reportPath, const Options& options,
-                                            const std::atomic<bool>* stop) {
+                                            const std::atomic<bool>* stop,
+                                            const ContentRead& contentRead) {
     instances::ListHandle list;
     const DCMStatus status = DCM_ReadFile(reportPath.c_str(), list.get());
-    if (status != 0) {
+    if (!instances::readSomething(status, list)) {
         return {nullptr, reportPath + ": " + instances::statusText(status)};
     }
     const std::optional<dcm::DataSetView> report = dcm::DataSetView::FromHandle(list.get());
@@ -31,6 +32,9 @@ ReportPictures::Opened ReportPictures::open(const std::string& reportPath, const
     }
     std::shared_ptr<ReportPictures> pictures(new ReportPictures);
     pictures->m_content = collectPictureItems(*report);
+    if (contentRead) {
+        contentRead(pictures->m_content);
+    }
     pictures->m_thumbnail = options.thumbnail;
     instances::InstanceIndex::Sources sources;
     if (!pictures->m_content.items.empty()) {

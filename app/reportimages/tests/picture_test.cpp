@@ -149,6 +149,28 @@ TEST_F(ReportPicturesTest, EmbeddedPageKeepsNoPictureAddress) {
     EXPECT_EQ(uris, 3);
 }
 
+// The window hears of the items before the index is built; a report that ends early gives the
+// items read before its end, with their pictures.
+TEST_F(ReportPicturesTest, ItemsAreToldFirstAndAReportThatEndsEarlyKeepsThem) {
+    const testing::ReportFolder graphics("graphics.dcm");
+    std::size_t told = 0;
+    const ReportPictures::Opened whole =
+        ReportPictures::open(graphics.reportPath, {}, nullptr,
+                             [&told](const ReportContent& content) { told = content.items.size(); });
+    ASSERT_TRUE(whole.pictures) << whole.error;
+    EXPECT_GT(told, 0u);
+    EXPECT_EQ(told, whole.pictures->content().items.size());
+
+    // Cut inside the last item's graphic data: the items before it are still there.
+    const std::filesystem::path cut = graphics.study / "cut.dcm";
+    std::filesystem::copy_file(graphics.reportPath, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 6);
+    const ReportPictures::Opened partial = ReportPictures::open(cut.string(), {});
+    ASSERT_TRUE(partial.pictures) << partial.error;
+    EXPECT_GT(partial.pictures->content().items.size(), 0u);
+    EXPECT_TRUE(partial.pictures->picture("tarvex-image:item/1.1.1").shown);
+}
+
 TEST_F(ReportPicturesTest, ReportWithoutPicturesSearchesNothing) {
     const auto dose = std::filesystem::path(TARVEX_SHARED_DIR) / "corpus" / "sr" /
                       "openrem__CT-RDSR-GEPixelMed.dcm";

@@ -22,9 +22,10 @@ CommandLine parseCommandLine(const QStringList& args) {
     const QCommandLineOption ini(QStringLiteral("ini"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption print(QStringLiteral("print"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("OUT"));
+    const QCommandLineOption noImages(QStringLiteral("no-images"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({ini, print, pdf, help, version});
+    parser.addOptions({ini, print, pdf, noImages, help, version});
     if (!parser.parse(args)) {
         return failure(parser.errorText());
     }
@@ -44,6 +45,7 @@ CommandLine parseCommandLine(const QStringList& args) {
                            .arg(files.join(QLatin1Char(' '))));
     }
     result.iniPath = parser.value(ini);
+    result.images = !parser.isSet(noImages);
     result.file = files.value(0);
     if (parser.isSet(print) && parser.isSet(pdf)) {
         return failure(
@@ -62,15 +64,16 @@ CommandLine parseCommandLine(const QStringList& args) {
 QString commandLineHelp() {
     return QCoreApplication::translate(
         "tarvex",
-        "Usage: tarvex [--ini PATH] [FILE]\n"
-        "       tarvex [--ini PATH] --print FILE\n"
-        "       tarvex [--ini PATH] --pdf OUT FILE\n"
+        "Usage: tarvex [--ini PATH] [--no-images] [FILE]\n"
+        "       tarvex [--ini PATH] [--no-images] --print FILE\n"
+        "       tarvex [--ini PATH] [--no-images] --pdf OUT FILE\n"
         "Shows the DICOM Structured Report FILE (or an XML/HTML report) in a window.\n"
         "\n"
         "  --ini PATH    settings file to use instead of tarvex.Ini beside the program\n"
         "                (or, when there is none, ~/.config/tarvex/tarvex.Ini)\n"
         "  --print FILE  print the report on the default printer and exit\n"
         "  --pdf OUT     save the report as the PDF file OUT and exit (needs no display)\n"
+        "  --no-images   show the report without the pictures of the images it refers to\n"
         "  -h, --help    show this text\n"
         "  -v, --version show the version\n");
 }

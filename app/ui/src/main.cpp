@@ -1,17 +1,21 @@
 // tarvex: the desktop viewer. See ui/command_line.h for its arguments.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTimer>
 
 #include "appcore/app_session.h"
+#include "documents/document_summary.h"
 #include "platform/file_system.h"
 #include "platform/message_sink.h"
 #include "ui/command_line.h"
+#include "ui/document_browser.h"
 #include "ui/main_frame.h"
 #include "ui/message_box_sink.h"
 #include "ui/quiet_messages.h"
@@ -34,6 +38,31 @@ constexpr int kPaperTimeoutMs = 30 * 60'000;
 
 void complain(const QString& text) {
     std::fprintf(stderr, "tarvex: %s\n", text.toLocal8Bit().constData());
+}
+
+// --pdf OUT DOC: when DOC is an encapsulated PDF document, its PDF goes to OUT unchanged; the
+// exit status, or nullopt for a file that holds none (its report is rendered instead).
+std::optional<int> writeEmbeddedPdf(const CommandLine& line) {
+    const std::string path = line.file.toStdString();
+    if (tarvex::documents::readDocumentSummary(path).kind != tarvex::documents::DocumentKind::Pdf) {
+        return std::nullopt;
+    }
+    const tarvex::documents::EncapsulatedRead pdf = tarvex::documents::readEncapsulatedDocument(path);
+    if (!pdf.problem.empty()) {
+        complain(QCoreApplication::translate("tarvex", "%1: %2")
+                     .arg(line.file, QString::fromStdString(pdf.problem)));
+        return 1;
+    }
+    QSaveFile out(line.pdfPath);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(pdf.bytes.data()),
+                  static_cast<qint64>(pdf.bytes.size())) != static_cast<qint64>(pdf.bytes.size()) ||
+        !out.commit()) {
+        complain(QCoreApplication::translate("tarvex", "%1: the PDF file could not be written (%2)")
+                     .arg(line.pdfPath, out.errorString()));
+        return 1;
+    }
+    return 0;
 }
 
 // Runs the event loop until done() is called or the time runs out; true when done in time.
@@ -201,6 +230,18 @@ int main(int argc, char** argv) {
     tarvex::app::runStartupSteps({line.iniPath.toStdString()});
     const auto exitSteps = qScopeGuard([] { tarvex::app::runExitSteps(); });
 
+    if (batch && tarvex::ui::isBrowsable(line.file)) {
+        complain(QCoreApplication::translate("tarvex", "%1 is a folder or DICOMDIR; name one document")
+                     .arg(line.file));
+        return 1;
+    }
+    if (line.mode == CommandLine::Mode::Pdf) {
+        // An encapsulated PDF document is written out as it is, byte for byte.
+        if (const std::optional<int> written = writeEmbeddedPdf(line)) {
+            return *written;
+        }
+    }
+
     CMainFrame frame(batch ? CMainFrame::Mode::Batch : CMainFrame::Mode::Window);
     tarvex::ui::handleTerminationSignals(&frame, [&frame, batch](int signal) {
         if (batch) {
@@ -210,5 +251,6 @@ int main(int argc, char** argv) {
         }
         frame.close();  // saves the layout; the last window closed ends the event loop
     });
+    frame.loader()->setPicturesWanted(line.images);
     return batch ? runBatch(frame, line) : runWindow(frame, line);
 }

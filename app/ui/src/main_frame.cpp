@@ -71,7 +71,10 @@ CMainFrame::CMainFrame(Mode mode, QWidget* parent) : QMainWindow(parent), m_mode
 
     m_doc.setView(m_pView);
     m_pLoader = new ReportLoader(m_pView, this);
+    createImagePane();  // before the menus: View lists it
     createActions();
+    createBrowser();
+    createOutline();
     createMenus();
     createToolBar();
     createStatusBar();
@@ -243,6 +246,7 @@ void CMainFrame::onSetting() {
                                                : QString::fromStdString(m_doc.pathName());
     m_pLoader->cancel();
     m_pLoader->waitUntilIdle();
+    m_pView->stopPictures();  // its pictures are drawn from files read with the dictionary
     app::applySettings(
         {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
     std::vector<std::string> chosen;

@@ -1,7 +1,9 @@
 // The frame's actions, menus, toolbar and status bar.
 #include <QAction>
+#include <QDockWidget>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -184,6 +186,7 @@ void CMainFrame::createMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(action(kCmdNew));
     file->addAction(action(kCmdOpen));
+    file->addAction(action(kCmdOpenFolder));
     file->addAction(action(kCmdClose));
     file->addSeparator();
     file->addAction(action(kCmdPrint));
@@ -217,6 +220,11 @@ void CMainFrame::createMenus() {
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     viewMenu->addAction(action(kCmdToggleToolBar));
     viewMenu->addAction(action(kCmdToggleStatusBar));
+    viewMenu->addAction(m_pBrowserDock->toggleViewAction());
+    viewMenu->addAction(m_pOutlineDock->toggleViewAction());
+    viewMenu->addAction(action(kCmdSwitchPane));
+    viewMenu->addAction(action(kCmdCompare));
+    viewMenu->addAction(m_pImageDock->toggleViewAction());
     viewMenu->addSeparator();
     viewMenu->addAction(action(kCmdZoomIn));
     viewMenu->addAction(action(kCmdZoomOut));

@@ -2,6 +2,7 @@
 // the document, title, recent list and page commands changing together when a page is
 // handed to the view.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -9,7 +10,10 @@
 #include <QStatusBar>
 
 #include "platform/message_sink.h"
+#include "ui/document_browser.h"
+#include "ui/image_pane.h"
 #include "ui/main_frame.h"
+#include "ui/outline_dock.h"
 #include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
 
@@ -24,6 +28,10 @@ void CMainFrame::connectLoader() {
 
 void CMainFrame::openDocument(const QString& path) {
     if (path.isEmpty()) {
+        return;
+    }
+    if (isBrowsable(path)) {
+        openFolder(path);
         return;
     }
     m_strRecentOpening.clear();
@@ -43,6 +51,8 @@ void CMainFrame::clearDocument() {
     endProgress();
     m_doc.newDocument();
     m_pView->clearPage();
+    m_pOutline->clear();
+    m_pImagePane->clear();
     m_bPageLoading = false;
     m_pPathLabel->clear();
     m_pPathLabel->setToolTip(QString());
@@ -77,6 +87,7 @@ void CMainFrame::onOpenFailed(const QString& path, const QString& message) {
 void CMainFrame::onPageHandedOver(const QString& path) {
     m_strRecentOpening.clear();
     m_doc.setPathName(path.toStdString());
+    m_pImagePane->clear();  // its image belonged to the report replaced
     if (m_mode == Mode::Window) {
         m_recentFiles.add(path);
         updateRecentFileMenu();
@@ -86,6 +97,7 @@ void CMainFrame::onPageHandedOver(const QString& path) {
         m_pPathLabel->fontMetrics().elidedText(shown, Qt::ElideMiddle, m_pPathLabel->maximumWidth()));
     m_pPathLabel->setToolTip(shown);
     m_bPageLoading = true;
+    m_pOutline->showDocument(path);
     updateTitle();
     updateDocumentActions();  // off until the page has loaded
 }
@@ -99,8 +111,11 @@ void CMainFrame::onPageLoaded(const QString& /*path*/, bool ok) {
         statusBar()->showMessage(tr("The page could not be loaded."), 5000);
         return;
     }
-    // The keyboard goes to the report: PgDn, arrows and Ctrl+End scroll it at once.
-    m_pView->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes to the report: PgDn, arrows and Ctrl+End scroll it at once; unless
+    // the user is walking the document browser's list with the arrows.
+    if (!m_pBrowser->isAncestorOf(QApplication::focusWidget())) {
+        m_pView->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CMainFrame::updateDocumentActions() {

@@ -4,7 +4,9 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
+#include "appcore/image_folders.h"
 #include "appcore/report_page.h"
+#include "image_session.h"
 #include "ui/page_stream.h"
 #include "ui/tarvex_view.h"
 
@@ -71,6 +73,11 @@ void ReportLoader::setStepObserver(std::function<void(app::OpenStep)> observer) 
     m_stepObserver = std::move(observer);
 }
 
+void ReportLoader::setPartSizes(const app::PartSizes& sizes) {
+    const std::lock_guard lock(m_mutex);
+    m_partSizes = sizes;
+}
+
 void ReportLoader::open(const QString& path) {
     if (path.isEmpty()) {
         return;  // an empty path opens nothing
@@ -101,8 +108,17 @@ void ReportLoader::cancel() {
 }
 
 void ReportLoader::waitUntilIdle() {
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return !m_running && !m_next; });
+    std::shared_ptr<ImageSession> images;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_running && !m_next; });
+        images = m_latestImages.lock();
+    }
+    // An open stopped after its page was made may still hold its session on its way to the
+    // window; a session handed to the view is the view's to stop.
+    if (images && images != m_pView->imageSession()) {
+        images->stop();
+    }
 }
 
 void ReportLoader::workerLoop() {
@@ -145,9 +161,19 @@ void ReportLoader::reportStep(quint64 id, const QString& path, app::OpenStep ste
 }
 
 void ReportLoader::run(quint64 id, const QString& path) {
-    const auto gate = [this, id, &path](app::OpenStep step) {
+    // A DICOM report's pictures: its items are read beside the conversion, the instances it
+    // refers to are looked for while the page is made and shown.
+    std::shared_ptr<ImageSession> images;
+    const auto gate = [this, id, &path, &images](app::OpenStep step) {
         if (!wanted(id)) {
             return false;
+        }
+        if (step == app::OpenStep::Reading && m_picturesWanted.load()) {
+            reportimages::ReportPictures::Options options;
+            options.folders = app::readImageFolders();
+            images = std::make_shared<ImageSession>(path.toStdString(), std::move(options));
+            const std::lock_guard lock(m_mutex);
+            m_latestImages = images;
         }
         reportStep(id, path, step);
         return wanted(id);
@@ -166,35 +192,51 @@ void ReportLoader::run(quint64 id, const QString& path) {
     if (prepared.pagePath.empty()) {
         return;  // nothing to show for an empty path
     }
-    if (!prepared.dicomPath.empty()) {
-        // A DICOM file is converted while its page is made: both steps start together.
-        if (gate(app::OpenStep::Converting) && gate(app::OpenStep::Rendering)) {
-            runInPieces(id, path, prepared);
-        }
+    // A DICOM file is converted while its page is made: both steps start together.
+    const bool inPieces = !prepared.dicomPath.empty();
+    if ((inPieces && !gate(app::OpenStep::Converting)) || !gate(app::OpenStep::Rendering)) {
         return;
     }
-    if (!gate(app::OpenStep::Rendering)) {
+    app::PageParams params;
+    if (images && images->waitForItems()) {
+        params.emplace_back("images", "yes");
+    } else {
+        images.reset();  // nothing to draw
+    }
+    if (inPieces) {
+        runInPieces(id, path, prepared, params, images);
         return;
     }
-    auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath));
+    auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath, params));
     if (!wanted(id)) {
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, id, path, page] { deliver(id, path, page); }, Qt::QueuedConnection);
+        this, [this, id, path, page, images] { deliver(id, path, page, images); },
+        Qt::QueuedConnection);
 }
 
 void ReportLoader::runInPieces(quint64 id, const QString& path,
-                               const app::PreparedReport& prepared) {
+                               const app::PreparedReport& prepared, const app::PageParams& params,
+                               const std::shared_ptr<ImageSession>& images) {
     const auto described = std::make_shared<app::ReportPage>(app::pageInPieces(prepared));
+    std::optional<app::PartSizes> sizes;
+    {
+        const std::lock_guard lock(m_mutex);
+        sizes = m_partSizes;
+    }
     const app::PiecesOutcome outcome = app::makePageInPieces(
-        prepared, [this, id] { return wanted(id); },
-        [this, id, &path, &described](std::string_view piece) {
+        prepared, params, [this, id] { return wanted(id); },
+        [this, id, &path, &described, &images](std::string_view piece) {
             const QByteArray bytes(piece.data(), static_cast<qsizetype>(piece.size()));
             QMetaObject::invokeMethod(
-                this, [this, id, path, described, bytes] { takePiece(id, path, described, bytes); },
+                this,
+                [this, id, path, described, images, bytes] {
+                    takePiece(id, path, described, images, bytes);
+                },
                 Qt::QueuedConnection);
-        });
+        },
+        sizes);
     switch (outcome.result) {
         case app::PiecesOutcome::Result::Shown:
             QMetaObject::invokeMethod(this, [this, id] { endPieces(id); }, Qt::QueuedConnection);
@@ -207,9 +249,11 @@ void ReportLoader::runInPieces(quint64 id, const QString& path,
             break;
         }
         case app::PiecesOutcome::Result::ErrorPage: {
+            // An error page has no pictures to draw.
             auto page = std::make_shared<app::ReportPage>(outcome.page);
             QMetaObject::invokeMethod(
-                this, [this, id, path, page] { deliver(id, path, page); }, Qt::QueuedConnection);
+                this, [this, id, path, page] { deliver(id, path, page, nullptr); },
+                Qt::QueuedConnection);
             break;
         }
         case app::PiecesOutcome::Result::Stopped:
@@ -219,6 +263,7 @@ void ReportLoader::runInPieces(quint64 id, const QString& path,
 
 void ReportLoader::takePiece(quint64 id, const QString& path,
                              const std::shared_ptr<app::ReportPage>& page,
+                             const std::shared_ptr<ImageSession>& images,
                              const QByteArray& piece) {
     if (!wanted(id)) {
         return;
@@ -229,7 +274,7 @@ void ReportLoader::takePiece(quint64 id, const QString& path,
     }
     m_stream = std::make_shared<PageStream>();
     m_stream->append(piece);
-    m_loadingUrl = m_pView->showPage(*page, m_stream);
+    m_loadingUrl = m_pView->showPage(*page, images, m_stream);
     emit progress(path, kPercentHandedOver,
                   tr("Showing %1...").arg(QFileInfo(path).fileName()));
     emit pageHandedOver(path);
@@ -261,13 +306,14 @@ void ReportLoader::fail(quint64 id, const QString& path, const QString& message)
 }
 
 void ReportLoader::deliver(quint64 id, const QString& path,
-                           const std::shared_ptr<app::ReportPage>& page) {
+                           const std::shared_ptr<app::ReportPage>& page,
+                           const std::shared_ptr<ImageSession>& images) {
     if (!wanted(id)) {
         return;
     }
     m_wanted.store(0);
     dropStream();
-    m_loadingUrl = m_pView->showPage(*page);
+    m_loadingUrl = m_pView->showPage(*page, images);
     emit progress(path, kPercentHandedOver,
                   tr("Showing %1...").arg(QFileInfo(path).fileName()));
     emit pageHandedOver(path);

@@ -7,7 +7,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include "image_scheme.h"
+#include "image_session.h"
 #include "report_scheme.h"
+#include "report_web_page.h"
 
 namespace tarvex::ui {
 
@@ -25,6 +28,9 @@ QByteArray toBytes(const std::string& text) {
 CTarvexView::CTarvexView(QWidget* parent) : QWebEngineView(parent) {
     // Files dropped on the window are opened by the frame, not navigated to by the browser.
     setAcceptDrops(false);
+    auto* page = new ReportWebPage(this);
+    connect(page, &ReportWebPage::pictureOpened, this, &CTarvexView::pictureOpened);
+    setPage(page);
 }
 
 void CTarvexView::navigate(const std::string& path) {
@@ -35,16 +41,14 @@ void CTarvexView::showFile(const QString& path) {
     navigate(path.toStdString());
 }
 
-QUrl CTarvexView::showPage(const app::ReportPage& page) {
-    return showPage(page, nullptr);
-}
-
-QUrl CTarvexView::showPage(const app::ReportPage& page, std::shared_ptr<PageStream> stream) {
+QUrl CTarvexView::showPage(const app::ReportPage& page, std::shared_ptr<ImageSession> images,
+                          std::shared_ptr<PageStream> stream) {
     ++m_navigations;
     m_errorPage = page.errorPage;
     m_showsReport = !page.errorPage;
     const QString path = QString::fromStdString(page.sourcePath);
     ReportSchemeHandler* handler = ReportSchemeHandler::forProfile(this->page()->profile());
+    ImageSchemeHandler::forProfile(this->page()->profile())->setSession(std::move(images));
     QUrl url;
     if (page.transformed) {
         QStringList roots;
@@ -65,7 +69,18 @@ void CTarvexView::clearPage() {
     m_errorPage = false;
     m_showsReport = false;
     ReportSchemeHandler::forProfile(page()->profile())->clear();
+    ImageSchemeHandler::forProfile(page()->profile())->setSession(nullptr);
     setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+std::shared_ptr<ImageSession> CTarvexView::imageSession() const {
+    return ImageSchemeHandler::forProfile(page()->profile())->session();
+}
+
+void CTarvexView::stopPictures() {
+    if (const std::shared_ptr<ImageSession> session = imageSession()) {
+        session->stop();
+    }
 }
 
 void CTarvexView::zoomBy(double factor) {

@@ -4,6 +4,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "report_scheme.h"
+#include "reportimages/image_url.h"
 
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ void registerReportScheme() {
     // The report's page loads its CSS through the same scheme; it gets no access to file: URLs.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
+    // The report's pictures (image_scheme.h), served by the viewer only.
+    QWebEngineUrlScheme pictures(reportimages::kImageScheme);
+    pictures.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    pictures.setFlags(QWebEngineUrlScheme::SecureScheme);
+    QWebEngineUrlScheme::registerScheme(pictures);
 }
 
 }  // namespace tarvex::ui

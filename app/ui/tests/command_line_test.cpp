@@ -16,6 +16,7 @@ struct Case {
     const char* ini;
     const char* file;
     const char* pdf;
+    bool images = true;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -35,6 +36,7 @@ TEST_P(CommandLineTest, Parses) {
     EXPECT_EQ(line.iniPath, QString::fromUtf8(c.ini));
     EXPECT_EQ(line.file, QString::fromUtf8(c.file));
     EXPECT_EQ(line.pdfPath, QString::fromUtf8(c.pdf));
+    EXPECT_EQ(line.images, c.images);
 }
 
 const Case kCases[] = {
@@ -50,6 +52,14 @@ const Case kCases[] = {
      "t.Ini",
      "r.dcm",
      "o.pdf"},
+    {"PdfWithoutPictures",
+     {"--no-images", "--pdf", "o.pdf", "r.dcm"},
+     Mode::Pdf,
+     "",
+     "r.dcm",
+     "o.pdf",
+     false},
+    {"WindowWithoutPictures", {"r.dcm", "--no-images"}, Mode::Window, "", "r.dcm", "", false},
     {"Help", {"--help"}, Mode::Help, "", "", ""},
     {"Version", {"--version"}, Mode::Version, "", "", ""},
     {"PrintWithoutFile", {"--print"}, Mode::Error, "", "", ""},

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dcm/core/status.h"
 #include "dcm/dcm_api.h"
 
 namespace tarvex::instances {
@@ -25,6 +26,14 @@ public:
 private:
     DCMHandle m_list{DCM_KIND_NONE, nullptr};
 };
+
+// True when a read gave a list to look at: the whole file, or the part of a file that ends
+// early (what lies before its end is as good as in a whole file).
+inline bool readSomething(DCMStatus status, const ListHandle& list) {
+    const auto read = static_cast<dcm::Status>(status);
+    return (read == dcm::Status::Success || read == dcm::Status::FileIncomplete) &&
+           list.get()->object != nullptr;
+}
 
 // "No DICOM file", or "status N" for a code without a text.
 inline std::string statusText(DCMStatus status) {

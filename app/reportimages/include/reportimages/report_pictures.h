@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,9 +34,15 @@ public:
         std::string error;  // the report could not be read
     };
 
-    // reportPath: a DICOM file. Needs the toolkit's lookup callback.
+    // reportPath: a DICOM file (one that ends early gives the items read before its end).
+    // Needs the toolkit's lookup callback. contentRead, when given, hears of the report's
+    // picture items as soon as they are read, before the index is built (the window decides
+    // from them whether the page asks for pictures); it is not called when the report cannot
+    // be read.
+    using ContentRead = std::function<void(const ReportContent&)>;
     [[nodiscard]] static Opened open(const std::string& reportPath, const Options& options,
-                                     const std::atomic<bool>* stop = nullptr);
+                                     const std::atomic<bool>* stop = nullptr,
+                                     const ContentRead& contentRead = {});
 
     [[nodiscard]] const ReportContent& content() const { return m_content; }
     [[nodiscard]] const instances::InstanceIndex& index() const { return *m_index; }

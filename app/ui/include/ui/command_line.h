@@ -1,5 +1,6 @@
 // The viewer's command line:
 //   tarvex [--ini PATH] [FILE]            open FILE at start-up
+//   --no-images (with any of the forms below or above): reports show no pictures
 //   tarvex [--ini PATH] --print FILE      print FILE on the default printer and exit
 //   tarvex [--ini PATH] --pdf OUT FILE    save FILE's report as the PDF OUT and exit
 //   tarvex --help | --version
@@ -16,6 +17,7 @@ struct CommandLine {
     QString iniPath;  // empty: the INI file beside the program
     QString file;     // empty: start with the untitled document
     QString pdfPath;  // Mode::Pdf only
+    bool images = true;  // false: --no-images
     QString error;    // Mode::Error only
 };
 

@@ -30,6 +30,9 @@ enum Command : int {
     kCmdZoomReset = 33004,
     kCmdFindNext = 33005,
     kCmdFindPrevious = 33006,
+    kCmdOpenFolder = 33010,
+    kCmdSwitchPane = 33011,
+    kCmdCompare = 33012,
 };
 
 }  // namespace tarvex::ui

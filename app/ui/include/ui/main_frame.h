@@ -15,6 +15,7 @@
 #include "ui/commands.h"
 #include "ui/recent_file_list.h"
 
+class QDockWidget;
 class QLabel;
 class QProgressBar;
 class QToolBar;
@@ -22,8 +23,11 @@ class QToolBar;
 namespace tarvex::ui {
 
 class CTarvexView;
+class DocumentBrowser;
+class OutlineDock;
 class EditCommands;
 class FindBar;
+class ImagePane;
 class PaperJob;
 class ReportLoader;
 class ReportPaper;
@@ -49,13 +53,28 @@ public:
     // Starts opening path in the background. When its page is handed to the view, the
     // document, title and recent-file list follow it; when it fails, its message is shown
     // and nothing else changes. A newer open, New or Close drops an open still running.
+    // A folder or a DICOMDIR is listed in the document browser instead (see openFolder).
     void openDocument(const QString& path);
+    // Lists the documents below a folder, or those a DICOMDIR names, in the browser beside the
+    // report; the scan runs in the background with its progress in the status bar.
+    void openFolder(const QString& path);
+    [[nodiscard]] DocumentBrowser* browser() const { return m_pBrowser; }
+    [[nodiscard]] QDockWidget* browserDock() const { return m_pBrowserDock; }
+    [[nodiscard]] OutlineDock* outline() const { return m_pOutline; }
+    [[nodiscard]] QDockWidget* outlineDock() const { return m_pOutlineDock; }
+    // F6: the keyboard goes from the outline to the page, or from anywhere else to the outline.
+    void switchPane();
+    // The earlier version of the report shown, as the browser's list knows it (empty: none).
+    [[nodiscard]] const QString& previousVersion() const { return m_strPrevious; }
+    // View > Compare with Previous: both versions side by side, the changes marked.
+    void onCompareWithPrevious();
     // New and Close: the empty, untitled document with an empty page.
     void newDocument();
     void closeDocument();
 
     // Commands.
     void onFileOpen();
+    void onFileOpenFolder();
     void onFilePrint();
     void onPrintPreview();
     void onPrintSetup();
@@ -65,6 +84,12 @@ public:
 
     // Paper output: print, preview, export and the page set-up they share.
     [[nodiscard]] ReportPaper* paper() const { return m_pPaper; }
+
+    // The image pane (a dock, hidden until a picture of the report is clicked).
+    [[nodiscard]] ImagePane* imagePane() const { return m_pImagePane; }
+    [[nodiscard]] QDockWidget* imageDock() const { return m_pImageDock; }
+    // Opens the picture at a picture address of the report on screen in the image pane.
+    void openPicture(const QUrl& url);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +105,16 @@ private:
     void createStatusBar();
     void updateRecentFileMenu();
     void updateZoomIndicator();
+
+    // main_frame_browse.cpp
+    void createBrowser();
+    void onBrowseFinished(const QString& text, bool ok);
+
+    // main_frame_outline.cpp
+    void createOutline();
+    void findPreviousVersion(const QString& path, bool loaded);
+    // main_frame_images.cpp
+    void createImagePane();
 
     // main_frame_open.cpp
     void connectLoader();
@@ -106,11 +141,20 @@ private:
     RecentFileList m_recentFiles;
     QString m_strRecentOpening;  // the recent entry being opened; dropped when it fails
     ReportPaper* m_pPaper = nullptr;
+    ImagePane* m_pImagePane = nullptr;
+    QDockWidget* m_pImageDock = nullptr;
     QList<QAction*> m_recentActions;
     QAction* m_pRecentPlaceholder = nullptr;
     QLabel* m_pPathLabel = nullptr;
     QLabel* m_pZoomLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    DocumentBrowser* m_pBrowser = nullptr;
+    OutlineDock* m_pOutline = nullptr;
+    QDockWidget* m_pOutlineDock = nullptr;
+    QString m_strPrevious;  // the earlier version of the report shown, when known
+    QDockWidget* m_pBrowserDock = nullptr;
+    QProgressBar* m_pScanProgress = nullptr;
+    QString m_strBrowsing;  // the folder or DICOMDIR being scanned
     bool m_bClosePending = false;  // closing waits for the running print job
     bool m_bPageLoading = false;   // a page was handed to the view and is still loading
 };

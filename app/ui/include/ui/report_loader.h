@@ -4,7 +4,9 @@
 // through the same steps the document runs in place (appcore/open_pipeline.h,
 // appcore/report_page.h). A newer open, or cancel(), stops the open that runs at its next
 // step, and the outcome of a stopped open never reaches the window. The window hears of an
-// open through the signals below, always for the newest one only.
+// open through the signals below, always for the newest one only. A DICOM report's pictures
+// come from an image session (image_session.h) started beside its conversion and handed to
+// the view with the page.
 //
 // This class is the one hand-off from the worker to the view. The page of a DICOM file goes
 // to the view piece by piece as it is made (a large report in parts, first screen first): the
@@ -28,14 +30,12 @@
 #include <QUrl>
 
 #include "appcore/open_pipeline.h"
-
-namespace tarvex::app {
-struct ReportPage;
-}
+#include "appcore/report_page.h"
 
 namespace tarvex::ui {
 
 class CTarvexView;
+class ImageSession;
 class PageStream;
 
 class ReportLoader final : public QObject {
@@ -48,15 +48,23 @@ public:
     void open(const QString& path);
     // Stops and drops the open that runs, if any (Close, New).
     void cancel();
-    // Returns once the worker has finished the step it is in (an open keeps running).
+    // Returns once the worker has finished the step it is in (an open keeps running), and the
+    // image session of the newest open that was not handed to the view has stopped reading.
     void waitUntilIdle();
     // True from open() until failed(), loaded() or cancel().
     [[nodiscard]] bool isBusy() const { return m_busy; }
     // The path of the open in progress, or empty.
     [[nodiscard]] const QString& pendingPath() const { return m_pendingPath; }
 
+    // Whether a DICOM report's pictures are shown (on unless turned off: --no-images). Takes
+    // effect from the next open.
+    void setPicturesWanted(bool wanted) { m_picturesWanted.store(wanted); }
+
     // For tests: called on the worker thread before each step of every open.
     void setStepObserver(std::function<void(app::OpenStep)> observer);
+    // For tests: DICOM reports are cut into parts of these sizes (a small report in several
+    // pieces), from the next open.
+    void setPartSizes(const app::PartSizes& sizes);
 
 signals:
     // Progress of the newest open: a share in percent and what happens now.
@@ -79,12 +87,15 @@ private:
     // Worker thread: the steps of open number id.
     void run(quint64 id, const QString& path);
     // UI thread: hands the page of open number id to the view, unless a newer open came.
-    void deliver(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page);
+    void deliver(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
+                 const std::shared_ptr<ImageSession>& images);
     // Worker thread: the page of a DICOM file, made and sent piece by piece.
-    void runInPieces(quint64 id, const QString& path, const app::PreparedReport& prepared);
-    // UI thread: one piece of the page of open number id; the first hands the page over.
+    void runInPieces(quint64 id, const QString& path, const app::PreparedReport& prepared,
+                     const app::PageParams& params, const std::shared_ptr<ImageSession>& images);
+    // UI thread: one piece of the page of open number id; the first hands the page over, with
+    // the session that draws its pictures.
     void takePiece(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
-                   const QByteArray& piece);
+                   const std::shared_ptr<ImageSession>& images, const QByteArray& piece);
     // UI thread: the last piece of open number id went out.
     void endPieces(quint64 id);
     // Ends the page being streamed, if any (it stays as far as it came).
@@ -95,6 +106,7 @@ private:
 
     CTarvexView* m_pView;
     std::atomic<quint64> m_wanted{0};  // the newest open; 0 after cancel()
+    std::atomic<bool> m_picturesWanted{true};
     quint64 m_lastId = 0;
     bool m_busy = false;
     QString m_pendingPath;
@@ -106,6 +118,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::optional<Request> m_next;
+    std::weak_ptr<ImageSession> m_latestImages;  // of the newest open
+    std::optional<app::PartSizes> m_partSizes;    // for tests
     bool m_running = false;
     bool m_stopping = false;
     std::thread m_thread;  // last: starts once everything above exists

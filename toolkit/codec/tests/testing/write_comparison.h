@@ -40,17 +40,21 @@ private:
     DCMElemList& list_;
 };
 
-// The value bytes in little-endian order (UN bytes are little endian already).
-inline std::vector<uint8_t> LittleEndianValue(const DCMElem& e) {
+// The value bytes in little-endian order (UN bytes are little endian already), read as vr.
+inline std::vector<uint8_t> LittleEndianValue(const DCMElem& e, VRCode vrCode) {
     std::vector<uint8_t> bytes;
     if (e.value() != nullptr) {
         bytes.assign(e.value(), e.value() + e.length);
     }
-    const VRInfo* info = findVR(e.vr);
-    if (e.valueBigEndian() && e.vr != vr::UN && info != nullptr && info->swapUnit > 1) {
+    const VRInfo* info = findVR(vrCode);
+    if (e.valueBigEndian() && vrCode != vr::UN && info != nullptr && info->swapUnit > 1) {
         (void)DCMSwapBytes(info->swapUnit, static_cast<uint32_t>(bytes.size()), bytes.data());
     }
     return bytes;
+}
+
+inline std::vector<uint8_t> LittleEndianValue(const DCMElem& e) {
+    return LittleEndianValue(e, e.vr);
 }
 
 // true when the data did not state the element's VR.
@@ -211,7 +215,9 @@ private:
             }
             return;
         }
-        std::vector<uint8_t> was = LittleEndianValue(b);
+        // A VR outside the table says nothing of the value's byte order: the writer reads
+        // the bytes as the VR it writes them with.
+        std::vector<uint8_t> was = LittleEndianValue(b, findVR(b.vr) == nullptr ? a.vr : b.vr);
         std::vector<uint8_t> now = LittleEndianValue(a);
         const bool padded = was.size() % 2 == 1 && now.size() == was.size() + 1 &&
                             (now.back() == 0x00 || now.back() == 0x20);

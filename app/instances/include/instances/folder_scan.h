@@ -6,10 +6,11 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "folder_walk.h"
+#include "instances/folder_walk.h"
 #include "instances/instance_header.h"
 
 namespace tarvex::instances {
@@ -39,5 +40,7 @@ void forgetScannedFolders();
 // Whether the first bytes of the file can begin DICOM: "DICM" after a preamble, or the
 // first tag of a file without one. Cheap; a yes still has to be read to be sure.
 [[nodiscard]] bool mayBeDicom(const std::string& path);
+// The same test over the first bytes of a file (up to 132 of them are looked at).
+[[nodiscard]] bool mayBeDicomBytes(std::span<const unsigned char> head);
 
 }  // namespace tarvex::instances

@@ -14,6 +14,7 @@ namespace tarvex::instances {
 
 struct DicomdirEntry {
     std::string sopInstanceUid;
+    std::string sopClassUid;  // as the record gives it (may be empty)
     std::string path;     // where the record says the file is (canonical when it exists)
     bool exists = false;  // false: the record names a file that is not there
 };
@@ -21,6 +22,8 @@ struct DicomdirEntry {
 struct DicomdirRead {
     std::vector<DicomdirEntry> entries;
     std::size_t refused = 0;  // records whose path climbs out of the folder or is malformed
+    // The Referenced File IDs of those records, as they stand ("..\\etc\\passwd").
+    std::vector<std::string> refusedFileIds;
     std::string error;        // the DICOMDIR could not be read
 };
 
