@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <libxml/parser.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "test_lists.h"
+#include "testsupport/scratch_dir.h"
 #include "testsupport/shared_dir.h"
 #include "xmlconv/xml_converter.h"
 
@@ -194,27 +196,63 @@ TEST_F(CorpusTest, BigEndianFileShowsTheNumbersDcmdumpShows) {
     }
 }
 
-std::string withoutLine(std::string xml, const std::string& marker) {
-    const std::size_t at = xml.find(marker);
-    if (at != std::string::npos) {
-        const std::size_t start = xml.rfind('\n', at);
-        const std::size_t end = xml.find('\n', at);
-        xml.erase(start, end - start);
+// The XML without the meta group's lines: writing a file names our implementation
+// and the new transfer syntax there, and nothing else may differ.
+std::string withoutMetaLines(const std::string& xml) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < xml.size()) {
+        std::size_t end = xml.find('\n', at);
+        end = end == std::string::npos ? xml.size() : end + 1;
+        const std::string_view line(xml.data() + at, end - at);
+        if (line.find("_0002") == std::string_view::npos) {
+            out.append(line);
+        }
+        at = end;
     }
-    return xml;
+    return out;
 }
 
-TEST_F(CorpusTest, BigEndianTwinConvertsLikeItsLittleEndianTwin) {
-    const fs::path dir = "/tmp/bench-inputs";
-    if (!fs::exists(dir / "sr_bigendian.dcm") || !fs::exists(dir / "sr_medium.dcm")) {
-        GTEST_SKIP() << "benchmark inputs not generated in " << dir;
+// Each explicit VR little-endian SR written again in explicit VR big endian
+// converts to the same XML as the file as it came: numbers, sequences and texts
+// do not depend on the byte order. (An implicit VR file is left out: written
+// explicitly, its unknown elements become stated UN values, which the XML shows.)
+TEST_F(CorpusTest, BigEndianTwinOfEverySrConvertsLikeTheOriginal) {
+    const tarvex::testing::ScratchDir scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(kCorpus / "sr")) {
+        files.push_back(e.path());
     }
-    const Result big = convertFile(dir / "sr_bigendian.dcm");
-    const Result little = convertFile(dir / "sr_medium.dcm");
-    ASSERT_TRUE(big.read);
-    ASSERT_TRUE(little.read);
-    ASSERT_NE(big.xml.find("1.2.840.10008.1.2.2<"), std::string::npos);
-    EXPECT_TRUE(withoutLine(big.xml, "_00020010>") == withoutLine(little.xml, "_00020010>"));
+    std::sort(files.begin(), files.end());
+    std::size_t compared = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.string());
+        DCMHandle list{DCM_KIND_NONE, nullptr};
+        if (DCM_ReadFile(f.c_str(), &list) != 0) {
+            if (list.object != nullptr) {
+                EXPECT_EQ(DCM_DestroyElemList(&list), 0);
+            }
+            continue;
+        }
+        const fs::path twin = scratch / (f.filename().string() + ".be.dcm");
+        const DCMStatus written = DCM_WriteFile(twin.c_str(), &list, "1.2.840.10008.1.2.2");
+        EXPECT_EQ(DCM_DestroyElemList(&list), 0);
+        if (written != 0) {
+            continue;  // a DICOMDIR is written in explicit VR little endian only
+        }
+        const Result original = convertFile(f);
+        ASSERT_TRUE(original.read);
+        if (original.xml.find(">1.2.840.10008.1.2.1<") == std::string::npos) {
+            continue;
+        }
+        const Result big = convertFile(twin);
+        ASSERT_TRUE(big.read);
+        ASSERT_NE(big.xml.find("1.2.840.10008.1.2.2<"), std::string::npos);
+        EXPECT_TRUE(withoutMetaLines(big.xml) == withoutMetaLines(original.xml));
+        ++compared;
+    }
+    EXPECT_GE(compared, files.size() / 2) << "too few explicit VR little-endian SRs compared";
 }
 
 }  // namespace
