@@ -117,10 +117,22 @@ void DocumentBrowser::scan(const QString& path) {
     m_thread = QThread::create([source, progress = m_progress, stop = m_stop, result = m_result] {
         *result = documents::scanDocuments(source, {}, progress.get(), stop.get());
     });
-    connect(m_thread, &QThread::finished, this, &DocumentBrowser::onScanDone);
+    // A scan stopped just as it ended may still have its end queued: only the newest counts.
+    const quint64 generation = m_scanGeneration;
+    connect(m_thread, &QThread::finished, this, [this, generation] {
+        if (generation == m_scanGeneration) {
+            onScanDone();
+        }
+    });
     m_thread->start(QThread::LowPriority);
     m_progressTimer->start();
     reportProgress();
+}
+
+bool DocumentBrowser::interruptScan() {
+    const bool running = isScanning();
+    stopScan();
+    return running;
 }
 
 void DocumentBrowser::stopScan() {
@@ -128,6 +140,7 @@ void DocumentBrowser::stopScan() {
         return;
     }
     m_stop->store(true);
+    ++m_scanGeneration;
     disconnect(m_thread, nullptr, this, nullptr);
     m_thread->wait();
     delete m_thread;

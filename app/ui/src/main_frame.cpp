@@ -247,6 +247,7 @@ void CMainFrame::onSetting() {
     m_pLoader->cancel();
     m_pLoader->waitUntilIdle();
     m_pView->stopPictures();  // its pictures are drawn from files read with the dictionary
+    const bool rescan = stopDocumentReaders();
     app::applySettings(
         {dialog.dictionaryPath().toStdString(), dialog.stylesheetPath().toStdString()});
     std::vector<std::string> chosen;
@@ -256,6 +257,7 @@ void CMainFrame::onSetting() {
     if (chosen != folders) {
         (void)app::writeImageFolders(chosen);
     }
+    resumeDocumentReaders(rescan);
     // The report on screen is shown again with the new dictionary, stylesheet and folders.
     if (!reopen.isEmpty()) {
         openDocument(reopen);

@@ -106,6 +106,17 @@ void CMainFrame::onCompareWithPrevious() {
     dialog.exec();
 }
 
+bool CMainFrame::stopDocumentReaders() {
+    m_pOutline->stopReading();
+    return m_pBrowser->interruptScan();
+}
+
+void CMainFrame::resumeDocumentReaders(bool rescan) {
+    if (rescan) {
+        m_pBrowser->scan(m_pBrowser->source());
+    }
+}
+
 void CMainFrame::switchPane() {
     if (m_pOutline->isAncestorOf(QApplication::focusWidget())) {
         m_pView->setFocus(Qt::ShortcutFocusReason);

@@ -1,5 +1,7 @@
 #include "ui/outline_dock.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -151,6 +153,20 @@ OutlineDock::~OutlineDock() {
             build->wait();
         }
     }
+}
+
+void OutlineDock::stopReading() {
+    // A file read cannot be cut short: wait for it to end.
+    for (const QPointer<QThread>& build : std::as_const(m_builds)) {
+        if (build) {
+            build->wait();
+        }
+    }
+}
+
+bool OutlineDock::isReading() const {
+    return std::any_of(m_builds.cbegin(), m_builds.cend(),
+                       [](const QPointer<QThread>& build) { return build && !build->isFinished(); });
 }
 
 void OutlineDock::clear() {

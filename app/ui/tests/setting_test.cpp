@@ -20,7 +20,10 @@
 #include "appcore/app_session.h"
 #include "appcore/image_folders.h"
 #include "dcm/dcm_api.h"
+#include "testsupport/shared_dir.h"
+#include "ui/document_browser.h"
 #include "ui/main_frame.h"
+#include "ui/outline_dock.h"
 #include "ui/report_loader.h"
 #include "ui/setting_dlg.h"
 #include "ui/tarvex_view.h"
@@ -319,6 +322,55 @@ TEST_F(SettingTest, ImageFoldersAreAddedOnceRemovedAndStoredOnlyOnOk) {
               (std::vector<std::string>{kept.toStdString(), added.toStdString()}));
     EXPECT_TRUE(readAll(testing::iniPath()).contains("ImageFolders="));
     EXPECT_EQ(QDir::currentPath(), folderBefore);
+}
+
+// The outline and the document browser read files with the dictionary on threads of their own:
+// Ok waits for them before it reloads it (a reload under a read frees what the read looks
+// up), and a scan cut short starts again and lists what an uninterrupted scan lists.
+TEST_F(SettingTest, ReloadWaitsForTheOutlineAndTheBrowserThatReadFiles) {
+    TARVEX_REQUIRE_SHARED(corpus, "corpus/sr");
+    const QString folder = QString::fromStdString(corpus.string());
+    const QString largest = folder + QStringLiteral("/openrem__RF-RDSR-Philips_Azurion.dcm");
+    ASSERT_TRUE(QFileInfo::exists(largest)) << largest.toStdString();
+    constexpr int kWaitMs = 120'000;
+
+    CMainFrame frame;
+    OutlineDock* outline = frame.outline();
+    DocumentBrowser* browser = frame.browser();
+    QSignalSpy ready(outline, &OutlineDock::outlineReady);
+    QSignalSpy scanned(browser, &DocumentBrowser::scanFinished);
+    // What each gives when nothing interrupts it.
+    outline->showDocument(largest);
+    ASSERT_TRUE(ready.wait(kWaitMs));
+    const int entries = ready.last().first().toInt();
+    ASSERT_GT(entries, 100);
+    browser->scan(folder);
+    ASSERT_TRUE(scanned.wait(kWaitMs));
+    const int documents = browser->visibleRows();
+    ASSERT_GT(documents, 10);
+
+    for (int round = 0; round < 3; ++round) {
+        ready.clear();
+        scanned.clear();
+        outline->showDocument(largest);
+        browser->scan(folder);
+        ASSERT_TRUE(outline->isReading());
+        ASSERT_TRUE(runSetting(frame, [&](CSettingDlg& dialog) {
+            edit(dialog, "dictionaryEdit")->setText(QString::fromStdString(original.dictionaryPath));
+            dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        }));
+        // No report is open, so nothing was opened again: the outline's read is over.
+        EXPECT_FALSE(outline->isReading());
+        if (ready.isEmpty()) {
+            ASSERT_TRUE(ready.wait(kWaitMs));
+        }
+        EXPECT_EQ(ready.last().first().toInt(), entries);
+        if (scanned.isEmpty()) {
+            ASSERT_TRUE(scanned.wait(kWaitMs));
+        }
+        EXPECT_TRUE(scanned.last().at(1).toBool());
+        EXPECT_EQ(browser->visibleRows(), documents);
+    }
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ public:
     // Starts scanning path (a folder or a DICOMDIR); a scan still running is stopped first.
     void scan(const QString& path);
     [[nodiscard]] bool isScanning() const { return m_thread != nullptr; }
+    // Stops the scan that runs and returns once it no longer reads files (before the
+    // dictionary changes); true when a scan was stopped, to be started again with
+    // scan(source()). The list stays as it was.
+    bool interruptScan();
     // The folder or DICOMDIR last scanned.
     [[nodiscard]] const QString& source() const { return m_source; }
 
@@ -77,6 +81,7 @@ private:
 
     // The running scan: its thread, what it writes and its stop flag.
     QThread* m_thread = nullptr;
+    quint64 m_scanGeneration = 0;  // of the newest scan: an older one's end is dropped
     std::shared_ptr<documents::ScanProgress> m_progress;
     std::shared_ptr<std::atomic<bool>> m_stop;
     std::shared_ptr<documents::DocumentList> m_result;

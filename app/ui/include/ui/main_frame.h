@@ -113,6 +113,11 @@ private:
     // main_frame_outline.cpp
     void createOutline();
     void findPreviousVersion(const QString& path, bool loaded);
+    // Before the dictionary changes: the outline, the browser's scan and the look-up of the
+    // earlier version stop reading files. True when the browser's scan was cut short.
+    bool stopDocumentReaders();
+    // After it changed: a scan cut short starts again.
+    void resumeDocumentReaders(bool rescan);
     // main_frame_images.cpp
     void createImagePane();
 

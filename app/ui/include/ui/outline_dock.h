@@ -39,6 +39,11 @@ public:
     // anything else). A build still running for an earlier file is dropped.
     void showDocument(const QString& path);
     void clear();
+    // Returns once no build reads a file any more (before the dictionary changes). A build
+    // stopped this way still shows its outline when it was the last one asked for.
+    void stopReading();
+    // True while a build reads its file.
+    [[nodiscard]] bool isReading() const;
     // Marks the entries whose items on the page hold text (the find bar's); empty clears.
     void markMatches(const QString& text);
 
