@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <ranges>
 
 #include "decode_bytes.h"
 
@@ -28,7 +29,7 @@ std::unique_ptr<uint8_t[]> AllocateValue(uint32_t n) {
         const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
         const uintptr_t last = (begin + n) & ~(kHugePage - 1);
         if (last > first) {
-            (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+            (void)::madvise(bytes.get() + (first - begin), last - first, MADV_HUGEPAGE);
         }
     }
     return bytes;
@@ -131,9 +132,9 @@ bool DecodeSession::PixelFragments(DCMStream& stream, DCMElemList* list) {
 }
 
 DecodeFrame* DecodeSession::FrameFor(const DCMStream& stream) noexcept {
-    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
-        if ((*it)->stream == &stream) {
-            return *it;
+    for (DecodeFrame* frame : std::views::reverse(frames_)) {
+        if (frame->stream == &stream) {
+            return frame;
         }
     }
     return nullptr;
