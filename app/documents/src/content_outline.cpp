@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <ranges>
 
 #include "data_set_text.h"
 
@@ -227,8 +226,9 @@ std::vector<const OutlineEntry*> flatten(const ContentOutline& outline) {
         const OutlineEntry* e = stack.back();
         stack.pop_back();
         out.push_back(e);
-        for (const OutlineEntry& child : std::views::reverse(e->children)) {
-            stack.push_back(&child);
+        // NOLINTNEXTLINE(modernize-loop-convert): std::views::reverse fails with clang 14 here
+        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it) {
+            stack.push_back(&*it);
         }
     }
     return out;

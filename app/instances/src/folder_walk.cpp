@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <ranges>
 #include <set>
 #include <utility>
 
@@ -131,8 +130,9 @@ private:
             }
         }
         // Walked in name order: the stack takes them last first.
-        for (std::pair<std::string, int>& next : std::views::reverse(folders)) {
-            pending.push_back(std::move(next));
+        // NOLINTNEXTLINE(modernize-loop-convert): std::views::reverse fails with clang 14 here
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+            pending.push_back(std::move(*it));
         }
     }
 

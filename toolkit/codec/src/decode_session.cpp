@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <new>
-#include <ranges>
 
 #include "decode_bytes.h"
 
@@ -132,9 +131,10 @@ bool DecodeSession::PixelFragments(DCMStream& stream, DCMElemList* list) {
 }
 
 DecodeFrame* DecodeSession::FrameFor(const DCMStream& stream) noexcept {
-    for (DecodeFrame* frame : std::views::reverse(frames_)) {
-        if (frame->stream == &stream) {
-            return frame;
+    // NOLINTNEXTLINE(modernize-loop-convert): std::views::reverse fails with clang 14 here
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+        if ((*it)->stream == &stream) {
+            return *it;
         }
     }
     return nullptr;
