@@ -97,7 +97,9 @@ void writeValue(DCMStream& s, const uint8_t* value, uint32_t n, uint32_t unit) {
         s.WriteBytes(value, n);
         return;
     }
-    std::array<uint8_t, 1u << 16> swapped;  // a multiple of every unit
+    // A multiple of every unit; scratch that each step fills before it is read, so it is not
+    // cleared first.
+    std::array<uint8_t, 1u << 16> swapped;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (uint32_t at = 0; at < n; at += static_cast<uint32_t>(swapped.size())) {
         const uint32_t step = std::min<uint32_t>(n - at, static_cast<uint32_t>(swapped.size()));
         std::memcpy(swapped.data(), value + at, step);
