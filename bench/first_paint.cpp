@@ -17,6 +17,7 @@
 
 #include "appcore/app_session.h"
 #include "ui/main_frame.h"
+#include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
 #include "ui/web_engine_env.h"
 
@@ -125,8 +126,16 @@ int main(int argc, char** argv) {
     clock.start();
     heartbeat.start(kTickMs);
     probe.start(kProbeMs);
+    bool failed = false;
+    QObject::connect(frame.loader(), &tarvex::ui::ReportLoader::failed,
+                     [&](const QString&, const QString& message) {
+                         std::fprintf(stderr, "first_paint: %s did not open: %s\n",
+                                      qPrintable(file), qPrintable(message));
+                         failed = true;
+                         loop.quit();
+                     });
     // The open may run its work before returning; the stall it causes counts. An open that
-    // fails shows its message and no page: the wait below then ends with nothing shown.
+    // fails says why through the loader and ends the wait.
     frame.openDocument(file);
     openReturned = clock.elapsed();
     longestStall = std::max(longestStall, openReturned - lastTick);
@@ -134,6 +143,9 @@ int main(int argc, char** argv) {
     loop.exec();
     heartbeat.stop();
     probe.stop();
+    if (failed) {
+        return 1;
+    }
     if (firstScreen < 0 || loadEnd < 0) {
         std::fprintf(stderr, "first_paint: %s showed nothing in %d s\n", qPrintable(file),
                      kGiveUpMs / 1000);

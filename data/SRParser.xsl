@@ -60,6 +60,10 @@
        Anything else: the whole report. -->
   <xsl:param name="report-part" select="''"/>
   <xsl:param name="first-item" select="1"/>
+  <!-- For the frame, when the caller knows: "yes" the report holds measurement groups, "no" it
+       holds none; the table above the items then shows, or is left out, without waiting for
+       the parts. Anything else: the table's section shows once some part fills it. -->
+  <xsl:param name="has-measurement-groups" select="''"/>
   <!-- "yes": the caller serves pictures at tarvex-image:item/PATH addresses (see "pictures"
        below); anything else: the report shows no pictures -->
   <xsl:param name="images" select="''"/>
@@ -2056,6 +2060,12 @@ html.paper figure.picture { page-break-inside: avoid; }
        with its value, derivation, method and the image it was made on. -->
   <xsl:template name="measurement-table">
     <xsl:choose>
+      <xsl:when test="$report-part = 'frame' and $has-measurement-groups = 'no'"/>
+      <xsl:when test="$report-part = 'frame' and $has-measurement-groups = 'yes'">
+        <xsl:call-template name="measurement-frame">
+          <xsl:with-param name="slot" select="true()"/>
+        </xsl:call-template>
+      </xsl:when>
       <xsl:when test="$report-part = 'frame'">
         <xsl:comment>report-section</xsl:comment>
         <xsl:call-template name="measurement-frame">

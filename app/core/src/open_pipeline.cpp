@@ -33,20 +33,21 @@ bool isHtmlReport(const std::string& path) {
 }
 
 PreparedReport failure(std::string message) {
-    return {PreparedReport::Outcome::Failed, std::move(message), {}};
+    return {PreparedReport::Outcome::Failed, std::move(message), {}, {}};
 }
 
 PreparedReport stopped() {
-    return {PreparedReport::Outcome::Stopped, {}, {}};
+    return {PreparedReport::Outcome::Stopped, {}, {}, {}};
 }
 
 PreparedReport ready(std::string pagePath) {
-    return {PreparedReport::Outcome::Ready, {}, std::move(pagePath)};
+    return {PreparedReport::Outcome::Ready, {}, std::move(pagePath), {}};
 }
 
 }  // namespace
 
-PreparedReport prepareReport(const std::string& path, const OpenGate& gate) {
+PreparedReport prepareReport(const std::string& path, const OpenGate& gate,
+                             Conversion conversion) {
     const auto proceed = [&gate](OpenStep step) { return !gate || gate(step); };
     if (path.empty()) {
         return ready({});
@@ -92,6 +93,11 @@ PreparedReport prepareReport(const std::string& path, const OpenGate& gate) {
         return page->ok ? ready(page->pagePath) : failure(page->message);
     }
     const std::string xmlPath = target + ".xml";
+    if (conversion == Conversion::Later) {
+        PreparedReport later = ready(xmlPath);
+        later.dicomPath = path;
+        return later;
+    }
     const ConversionOutcome outcome =
         convertToXml(path, xmlPath, [&proceed] { return proceed(OpenStep::Converting); });
     if (outcome.stopped) {

@@ -3,16 +3,37 @@
 #include <filesystem>
 #include <optional>
 
+#include "appcore/open_pipeline.h"
+#include "pages/report_pages.h"
 #include "platform/file_system.h"
 #include "render/xslt_render.h"
+#include "xmlconv/xml_converter.h"
 
 namespace tarvex::app {
 
-ReportPage buildPage(const std::string& path, const PageParams& params) {
-    namespace fs = std::filesystem;
-    ReportPage page;
+namespace {
+
+// The page may load what sits beside the XML file and beside its stylesheet (its CSS).
+std::vector<std::string> servedFoldersOf(const std::string& sourcePath, const std::string& href) {
+    const std::filesystem::path folder = std::filesystem::path(sourcePath).parent_path();
+    return {folder.string(), (folder / href).parent_path().lexically_normal().string()};
+}
+
+std::string absolutePath(const std::string& path) {
     std::error_code ignored;
-    page.sourcePath = fs::absolute(path, ignored).lexically_normal().string();
+    return std::filesystem::absolute(path, ignored).lexically_normal().string();
+}
+
+std::string errorPageOf(const std::string& path, const std::string& errors) {
+    return render::errorPage(
+        "The report " + platform::fileNameOfPath(path) + " could not be shown", errors);
+}
+
+}  // namespace
+
+ReportPage buildPage(const std::string& path, const PageParams& params) {
+    ReportPage page;
+    page.sourcePath = absolutePath(path);
     const std::optional<std::string> href = render::stylesheetHref(path);
     if (!href) {
         return page;
@@ -21,16 +42,59 @@ ReportPage buildPage(const std::string& path, const PageParams& params) {
     const render::RenderResult result = render::renderXmlFile(path, params);
     if (!result.ok) {
         page.errorPage = true;
-        page.html = render::errorPage(
-            "The report " + platform::fileNameOfPath(path) + " could not be shown", result.errors);
+        page.html = errorPageOf(path, result.errors);
         return page;
     }
     page.html = result.html;
-    // The page may load what sits beside the XML file and beside its stylesheet (its CSS).
-    const fs::path folder = fs::path(page.sourcePath).parent_path();
-    page.servedFolders.push_back(folder.string());
-    page.servedFolders.push_back((folder / *href).parent_path().lexically_normal().string());
+    page.servedFolders = servedFoldersOf(page.sourcePath, *href);
     return page;
 }
 
+ReportPage pageInPieces(const PreparedReport& prepared) {
+    ReportPage page;
+    page.sourcePath = absolutePath(prepared.pagePath);
+    page.transformed = true;
+    page.servedFolders = servedFoldersOf(page.sourcePath, DCMXMLCONV_STYLESHEET_NAME);
+    return page;
+}
+
+PiecesOutcome makePageInPieces(const PreparedReport& prepared, const PageParams& params,
+                               const std::function<bool()>& proceed,
+                               const std::function<void(std::string_view)>& sink,
+                               const std::optional<PartSizes>& sizes) {
+    PiecesOutcome outcome;
+    outcome.page = pageInPieces(prepared);
+    pages::PageRequest request;
+    request.xmlPath = prepared.pagePath;
+    // The copy prepareReport put beside the XML report, under the name its instruction gives.
+    request.stylesheetPath =
+        (std::filesystem::path(outcome.page.sourcePath).parent_path() / DCMXMLCONV_STYLESHEET_NAME)
+            .string();
+    request.params = params;
+    request.proceed = proceed;
+    if (sizes) {
+        request.partsFrom = sizes->from;
+        request.firstRunItems = sizes->firstRun;
+        request.runItems = sizes->eachRun;
+    }
+    bool given = false;
+    const pages::PageOutcome made =
+        pages::makePageOfFile(prepared.dicomPath, request, [&](std::string_view piece) {
+            given = true;
+            sink(piece);
+        });
+    if (made.stopped) {
+        outcome.result = PiecesOutcome::Result::Stopped;
+    } else if (made.ok) {
+        outcome.result = PiecesOutcome::Result::Shown;
+    } else if (made.conversionFailed && !given) {
+        outcome.message = made.message;
+    } else {
+        outcome.result = PiecesOutcome::Result::ErrorPage;
+        outcome.page.errorPage = true;
+        outcome.page.servedFolders.clear();
+        outcome.page.html = errorPageOf(prepared.pagePath, made.message);
+    }
+    return outcome;
+}
 }  // namespace tarvex::app

@@ -14,12 +14,17 @@ namespace {
 constexpr uint32_t kContentSequence = 0x0040A730;
 constexpr uint32_t kRelationshipType = 0x0040A010;
 constexpr uint32_t kReferencedItem = 0x0040DB73;
+constexpr uint32_t kValueType = 0x0040A040;
+constexpr uint32_t kConceptNameCodes = 0x0040A043;
+constexpr uint32_t kCodeValue = 0x00080100;
+constexpr std::string_view kMeasurementGroup = "125007";
+constexpr int kMeasurementLevels = 3;
 
-// The relationship type of a content item, its spaces as XPath's normalize-space leaves them.
-std::string relationshipOf(const dcm::DataSetView& item) {
+// text with its spaces as XPath's normalize-space leaves them.
+std::string normalizedSpace(std::string_view text) {
     std::string out;
     bool space = false;
-    for (const char c : item.text(kRelationshipType)) {
+    for (const char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             space = !out.empty();
         } else {
@@ -31,16 +36,81 @@ std::string relationshipOf(const dcm::DataSetView& item) {
     return out;
 }
 
+// The relationship type of a content item, as the stylesheet compares it.
+std::string relationshipOf(const dcm::DataSetView& item) {
+    return normalizedSpace(item.text(kRelationshipType));
+}
+
+// The value bytes of tag as characters, exactly as they stand; nullopt when any byte is not
+// printable ASCII (the converter may change it) or the element is absent.
+std::optional<std::string_view> plainBytes(const dcm::DataSetView& item, uint32_t tag) {
+    const dcm::ElementView* element = item.find(tag);
+    if (element == nullptr) {
+        return std::nullopt;
+    }
+    const auto bytes = element->bytes();
+    for (const uint8_t b : bytes) {
+        if (b < 0x20 || b > 0x7E) {
+            return std::nullopt;
+        }
+    }
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Presence either(Presence a, Presence b) {
+    if (a == Presence::Some || b == Presence::Some) {
+        return Presence::Some;
+    }
+    return a == Presence::Unsure || b == Presence::Unsure ? Presence::Unsure : Presence::None;
+}
+
+// Whether the stylesheet reads item as a measurement group: its value type is CONTAINER once
+// spaces are normalized, and a code of its concept name has the value 125007 exactly.
+Presence measurementGroup(const dcm::DataSetView& item) {
+    const std::optional<std::string_view> valueType = plainBytes(item, kValueType);
+    if (!valueType) {
+        return item.find(kValueType) == nullptr ? Presence::None : Presence::Unsure;
+    }
+    if (normalizedSpace(*valueType) != "CONTAINER") {
+        return Presence::None;
+    }
+    const dcm::ElementView* names = item.find(kConceptNameCodes);
+    if (names == nullptr || !names->isSequence()) {
+        return Presence::None;
+    }
+    Presence found = Presence::None;
+    for (std::size_t i = 0; i < names->itemCount(); ++i) {
+        const std::optional<dcm::DataSetView> name = names->item(i);
+        if (!name || name->find(kCodeValue) == nullptr) {
+            continue;
+        }
+        const std::optional<std::string_view> value = plainBytes(*name, kCodeValue);
+        if (value && *value == kMeasurementGroup) {
+            return Presence::Some;
+        }
+        // Padding or odd bytes around the code: whether it matches depends on the conversion.
+        if (!value || value->find(kMeasurementGroup) != std::string_view::npos) {
+            found = Presence::Unsure;
+        }
+    }
+    return found;
+}
+
 // One root content item: the content items it holds (itself included), and the root content
 // items its by-reference items point at.
 struct Scanned {
     std::size_t contentItems = 0;
     std::vector<std::size_t> targets;
     bool unplaceable = false;  // a reference to the root itself
+    Presence measurementGroups = Presence::None;
 };
 
-void scan(const dcm::DataSetView& item, Scanned& out) {
+// level: 1 for a root content item.
+void scan(const dcm::DataSetView& item, int level, Scanned& out) {
     ++out.contentItems;
+    if (level <= kMeasurementLevels) {
+        out.measurementGroups = either(out.measurementGroups, measurementGroup(item));
+    }
     if (const dcm::ElementView* ref = item.find(kReferencedItem)) {
         // The first number names the root; the second its content item.
         const std::optional<int64_t> top = ref->integer(1);
@@ -56,7 +126,7 @@ void scan(const dcm::DataSetView& item, Scanned& out) {
     }
     for (std::size_t i = 0; i < children->itemCount(); ++i) {
         if (const std::optional<dcm::DataSetView> child = children->item(i)) {
-            scan(*child, out);
+            scan(*child, level + 1, out);
         }
     }
 }
@@ -86,8 +156,9 @@ RunPlan planRuns(const DCMHandle* list, std::size_t firstRunItems, std::size_t r
             continue;
         }
         Scanned scanned;
-        scan(*item, scanned);
+        scan(*item, 1, scanned);
         items[i] = scanned.contentItems;
+        plan.measurementGroups = either(plan.measurementGroups, scanned.measurementGroups);
         plan.contentItems += scanned.contentItems;
         const std::string rel = relationshipOf(*item);
         if (scanned.unplaceable ||

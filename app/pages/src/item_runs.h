@@ -18,10 +18,17 @@ struct ItemRun {
     std::size_t count = 0;
 };
 
+// Whether the report holds measurement groups as the stylesheet finds them (a CONTAINER named
+// "Measurement Group", code value 125007, at content levels 1 to 3): the frame then knows before
+// any run whether the table above the items shows. Unsure when a value's padding or bytes leave
+// open what the stylesheet will read.
+enum class Presence { None, Some, Unsure };
+
 struct RunPlan {
     std::size_t contentItems = 0;  // at every level below the root
     bool mustBeWhole = false;      // references that no run can hold
     std::vector<ItemRun> runs;     // cover every root content item, in order
+    Presence measurementGroups = Presence::None;
 };
 
 // Reads the list without changing it. firstRunItems and runItems: content items (at every

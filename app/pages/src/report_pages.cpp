@@ -236,6 +236,18 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The frame's parameters. Told whether the report holds measurement groups, the frame puts the
+// table above the items (or leaves it out) at once, and the items flow as each run is done;
+// unsure, it holds the table back until every run has said whether it has rows.
+render::StylesheetParams frameParams(const RunPlan& plan) {
+    render::StylesheetParams params{{"report-part", "frame"}};
+    if (plan.measurementGroups != Presence::Unsure) {
+        params.emplace_back("has-measurement-groups",
+                            plan.measurementGroups == Presence::Some ? "yes" : "no");
+    }
+    return params;
+}
+
 // The report in parts; nullopt when the stylesheet gave its frame without the marker (the
 // caller then makes it whole; nothing was handed on).
 std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const RunPlan& plan,
@@ -257,9 +269,10 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
         file.emplace(request.xmlPath);
         file->begin(frame.get());
     }
-    const render::RenderResult page = render::renderDocument(
-        *frame, request.stylesheetPath, request.limits,
-        withParams(request.params, {{"report-part", "frame"}}), render::ResultForm::Document);
+    const render::RenderResult page =
+        render::renderDocument(*frame, request.stylesheetPath, request.limits,
+                               withParams(request.params, frameParams(plan)),
+                               render::ResultForm::Document);
     if (!page.ok) {
         return transformFailure(page);
     }
@@ -273,6 +286,11 @@ std::optional<PageOutcome> makeInParts(xmlconv::ReportBuilder& builder, const Ru
     {
         RunPipeline pipeline(request, std::max(workers, 1));
         for (const ItemRun& run : plan.runs) {
+            if (request.proceed && !request.proceed()) {
+                PageOutcome stopped;
+                stopped.stopped = true;
+                return stopped;
+            }
             xmlconv::XmlDocPtr items = buildWithin(
                 request, builder, [&] { return builder.contentItems(run.first, run.count); },
                 failure);

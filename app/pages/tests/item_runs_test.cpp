@@ -61,6 +61,29 @@ TEST_F(ItemRuns, NoRunCutsBetweenAReferenceAndItsTarget) {
     }
 }
 
+// Measurement groups count at content levels 1 to 3, as the stylesheet's table finds them; a
+// code value whose padding the conversion may or may not keep leaves it unsure.
+TEST(MeasurementGroups, FoundAtTheLevelsOfTheTable) {
+    ASSERT_TRUE(tarvex::pages::testing::useBundledDictionary());
+    using tarvex::pages::Presence;
+    const struct {
+        const char* file;
+        Presence groups;
+    } table[] = {
+        {"by_reference.dcm", Presence::None},
+        {"late_group.dcm", Presence::Some},    // level 2 of the last section
+        {"deep_group.dcm", Presence::None},    // level 4 only
+        {"padded_group.dcm", Presence::Unsure},  // "125007  "
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        DCMHandle list{DCM_KIND_NONE, nullptr};
+        ASSERT_EQ(DCM_ReadFile((std::string(PAGES_TEST_DATA) + "/" + row.file).c_str(), &list), 0);
+        EXPECT_EQ(planRuns(&list, 1, 1).measurementGroups, row.groups);
+        EXPECT_EQ(DCM_DestroyElemList(&list), 0);
+    }
+}
+
 TEST_F(ItemRuns, NothingToCutWithoutAContentSequence) {
     DCMHandle empty{DCM_KIND_NONE, nullptr};
     ASSERT_EQ(DCM_CreateElemList(&empty), 0);

@@ -136,8 +136,12 @@ TEST_P(ReportPages, WholeAndInPartsGiveThePageAndFileOfTheConvertersXml) {
 }
 
 std::vector<Case> cases() {
-    std::vector<Case> out{{"ByReference", fs::path(PAGES_TEST_DATA) / "by_reference.dcm"},
-                          {"RunningRoot", fs::path(PAGES_TEST_DATA) / "running_root.dcm"}};
+    const fs::path data(PAGES_TEST_DATA);
+    std::vector<Case> out{{"ByReference", data / "by_reference.dcm"},
+                          {"RunningRoot", data / "running_root.dcm"},
+                          {"LateGroup", data / "late_group.dcm"},
+                          {"DeepGroup", data / "deep_group.dcm"},
+                          {"PaddedGroup", data / "padded_group.dcm"}};
     const fs::path corpus = fs::path(TARVEX_SHARED_DIR) / "corpus" / "sr";
     std::error_code ec;
     std::vector<Case> shared;
@@ -173,6 +177,47 @@ TEST_F(PageFixture, ReportsAreCutWhereTheStylesheetLeavesRoom) {
         const Made made = make(&list_, inSmallParts(request_));
         ASSERT_TRUE(made.outcome.ok) << made.outcome.message;
         EXPECT_EQ(made.outcome.inParts, row.inParts);
+        EXPECT_EQ(DCM_DestroyElemList(&list_), 0);
+    }
+}
+
+// Told whether the report holds measurement groups, the frame lets the page flow before the
+// last run is built: the items of a report without groups, the table above the items of one
+// whose only group is in its last run. Unsure, it holds the table's section back as before.
+TEST_F(PageFixture, PageFlowsBeforeTheLastRunWhenTheFrameKnowsItsTable) {
+    const struct {
+        const char* file;
+        std::string_view shown;
+        bool early;
+    } table[] = {
+        {"deep_group.dcm", R"(id="item-1.2")", true},
+        {"late_group.dcm", "<h2>Measurements</h2>", true},
+        {"padded_group.dcm", R"(id="item-1.2")", false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        ASSERT_TRUE(read(fs::path(PAGES_TEST_DATA) / row.file));
+        PageRequest request = inSmallParts(request_);
+        request.runItems = 1;
+        request.workers = 1;
+        int asked = 0;
+        request.proceed = [&asked] {
+            ++asked;
+            return true;
+        };
+        std::string html;
+        int askedWhenShown = -1;
+        const PageOutcome outcome = makePage(&list_, request, [&](std::string_view piece) {
+            html.append(piece);
+            if (askedWhenShown < 0 && html.find(row.shown) != std::string::npos) {
+                askedWhenShown = asked;
+            }
+        });
+        ASSERT_TRUE(outcome.ok) << outcome.message;
+        ASSERT_TRUE(outcome.inParts);
+        EXPECT_EQ(asked, 7);  // a run for each root content item
+        ASSERT_GE(askedWhenShown, 0);
+        EXPECT_EQ(askedWhenShown < asked, row.early) << askedWhenShown;
         EXPECT_EQ(DCM_DestroyElemList(&list_), 0);
     }
 }

@@ -7,6 +7,7 @@
 #include "appcore/image_folders.h"
 #include "appcore/report_page.h"
 #include "image_session.h"
+#include "ui/page_stream.h"
 #include "ui/tarvex_view.h"
 
 namespace tarvex::ui {
@@ -72,12 +73,18 @@ void ReportLoader::setStepObserver(std::function<void(app::OpenStep)> observer) 
     m_stepObserver = std::move(observer);
 }
 
+void ReportLoader::setPartSizes(const app::PartSizes& sizes) {
+    const std::lock_guard lock(m_mutex);
+    m_partSizes = sizes;
+}
+
 void ReportLoader::open(const QString& path) {
     if (path.isEmpty()) {
         return;  // an empty path opens nothing
     }
     const quint64 id = ++m_lastId;
     m_wanted.store(id);
+    dropStream();
     m_busy = true;
     m_pendingPath = path;
     m_loadingUrl.clear();
@@ -90,6 +97,7 @@ void ReportLoader::open(const QString& path) {
 
 void ReportLoader::cancel() {
     m_wanted.store(0);
+    dropStream();
     {
         const std::lock_guard lock(m_mutex);
         m_next.reset();
@@ -170,7 +178,8 @@ void ReportLoader::run(quint64 id, const QString& path) {
         reportStep(id, path, step);
         return wanted(id);
     };
-    const app::PreparedReport prepared = app::prepareReport(path.toStdString(), gate);
+    const app::PreparedReport prepared =
+        app::prepareReport(path.toStdString(), gate, app::Conversion::Later);
     if (prepared.outcome == app::PreparedReport::Outcome::Stopped || !wanted(id)) {
         return;
     }
@@ -180,14 +189,23 @@ void ReportLoader::run(quint64 id, const QString& path) {
             this, [this, id, path, message] { fail(id, path, message); }, Qt::QueuedConnection);
         return;
     }
-    if (prepared.pagePath.empty() || !gate(app::OpenStep::Rendering)) {
-        return;  // nothing to show for an empty path; or stopped
+    if (prepared.pagePath.empty()) {
+        return;  // nothing to show for an empty path
+    }
+    // A DICOM file is converted while its page is made: both steps start together.
+    const bool inPieces = !prepared.dicomPath.empty();
+    if ((inPieces && !gate(app::OpenStep::Converting)) || !gate(app::OpenStep::Rendering)) {
+        return;
     }
     app::PageParams params;
     if (images && images->waitForItems()) {
         params.emplace_back("images", "yes");
     } else {
         images.reset();  // nothing to draw
+    }
+    if (inPieces) {
+        runInPieces(id, path, prepared, params, images);
+        return;
     }
     auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath, params));
     if (!wanted(id)) {
@@ -196,6 +214,85 @@ void ReportLoader::run(quint64 id, const QString& path) {
     QMetaObject::invokeMethod(
         this, [this, id, path, page, images] { deliver(id, path, page, images); },
         Qt::QueuedConnection);
+}
+
+void ReportLoader::runInPieces(quint64 id, const QString& path,
+                               const app::PreparedReport& prepared, const app::PageParams& params,
+                               const std::shared_ptr<ImageSession>& images) {
+    const auto described = std::make_shared<app::ReportPage>(app::pageInPieces(prepared));
+    std::optional<app::PartSizes> sizes;
+    {
+        const std::lock_guard lock(m_mutex);
+        sizes = m_partSizes;
+    }
+    const app::PiecesOutcome outcome = app::makePageInPieces(
+        prepared, params, [this, id] { return wanted(id); },
+        [this, id, &path, &described, &images](std::string_view piece) {
+            const QByteArray bytes(piece.data(), static_cast<qsizetype>(piece.size()));
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, path, described, images, bytes] {
+                    takePiece(id, path, described, images, bytes);
+                },
+                Qt::QueuedConnection);
+        },
+        sizes);
+    switch (outcome.result) {
+        case app::PiecesOutcome::Result::Shown:
+            QMetaObject::invokeMethod(this, [this, id] { endPieces(id); }, Qt::QueuedConnection);
+            break;
+        case app::PiecesOutcome::Result::Failed: {
+            const QString message = QString::fromStdString(outcome.message);
+            QMetaObject::invokeMethod(
+                this, [this, id, path, message] { fail(id, path, message); },
+                Qt::QueuedConnection);
+            break;
+        }
+        case app::PiecesOutcome::Result::ErrorPage: {
+            // An error page has no pictures to draw.
+            auto page = std::make_shared<app::ReportPage>(outcome.page);
+            QMetaObject::invokeMethod(
+                this, [this, id, path, page] { deliver(id, path, page, nullptr); },
+                Qt::QueuedConnection);
+            break;
+        }
+        case app::PiecesOutcome::Result::Stopped:
+            break;
+    }
+}
+
+void ReportLoader::takePiece(quint64 id, const QString& path,
+                             const std::shared_ptr<app::ReportPage>& page,
+                             const std::shared_ptr<ImageSession>& images,
+                             const QByteArray& piece) {
+    if (!wanted(id)) {
+        return;
+    }
+    if (m_stream) {
+        m_stream->append(piece);
+        return;
+    }
+    m_stream = std::make_shared<PageStream>();
+    m_stream->append(piece);
+    m_loadingUrl = m_pView->showPage(*page, images, m_stream);
+    emit progress(path, kPercentHandedOver,
+                  tr("Showing %1...").arg(QFileInfo(path).fileName()));
+    emit pageHandedOver(path);
+}
+
+void ReportLoader::endPieces(quint64 id) {
+    if (!wanted(id)) {
+        return;
+    }
+    m_wanted.store(0);
+    dropStream();
+}
+
+void ReportLoader::dropStream() {
+    if (m_stream) {
+        m_stream->finish();
+        m_stream.reset();
+    }
 }
 
 void ReportLoader::fail(quint64 id, const QString& path, const QString& message) {
@@ -215,6 +312,7 @@ void ReportLoader::deliver(quint64 id, const QString& path,
         return;
     }
     m_wanted.store(0);
+    dropStream();
     m_loadingUrl = m_pView->showPage(*page, images);
     emit progress(path, kPercentHandedOver,
                   tr("Showing %1...").arg(QFileInfo(path).fileName()));

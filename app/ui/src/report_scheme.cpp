@@ -7,6 +7,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
+#include "ui/page_stream.h"
+
 namespace tarvex::ui {
 
 ReportSchemeHandler* ReportSchemeHandler::forProfile(QWebEngineProfile* profile) {
@@ -22,8 +24,16 @@ ReportSchemeHandler* ReportSchemeHandler::forProfile(QWebEngineProfile* profile)
 
 QUrl ReportSchemeHandler::publish(const QString& path, const QByteArray& html,
                                   const QStringList& roots) {
+    return publish(path, Page{html, nullptr, {}}, roots);
+}
+
+QUrl ReportSchemeHandler::publish(const QString& path, std::shared_ptr<PageStream> stream,
+                                  const QStringList& roots) {
+    return publish(path, Page{{}, std::move(stream), {}}, roots);
+}
+
+QUrl ReportSchemeHandler::publish(const QString& path, Page page, const QStringList& roots) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    Page page{html, {}};
     for (const QString& root : roots) {
         const QString canonical = QFileInfo(root).canonicalFilePath();
         if (!canonical.isEmpty()) {
@@ -55,6 +65,10 @@ bool ReportSchemeHandler::mayServe(const QString& canonicalPath) const {
 void ReportSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QString path = job->requestUrl().path();
     if (auto it = m_pages.constFind(path); it != m_pages.constEnd()) {
+        if (it->stream) {
+            job->reply("text/html;charset=utf-8", it->stream->reader(job));
+            return;
+        }
         auto* buffer = new QBuffer(job);
         buffer->setData(it->html);
         buffer->open(QIODevice::ReadOnly);

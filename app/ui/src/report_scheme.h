@@ -5,6 +5,8 @@
 // disk, but only from below the folders the page was published with.
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
@@ -14,6 +16,8 @@
 class QWebEngineProfile;
 
 namespace tarvex::ui {
+
+class PageStream;
 
 inline constexpr char kReportScheme[] = "tarvex";
 
@@ -26,6 +30,8 @@ public:
     // Makes html answer for the file at path; files below any of roots are served as they are.
     // Returns the URL to load (a fresh one on every call, so a reload is never skipped).
     QUrl publish(const QString& path, const QByteArray& html, const QStringList& roots);
+    // The same for a page that is still being made: it is served as it grows.
+    QUrl publish(const QString& path, std::shared_ptr<PageStream> stream, const QStringList& roots);
     // Stops serving every page and its folders.
     void clear() { m_pages.clear(); }
 
@@ -38,8 +44,10 @@ private:
 
     struct Page {
         QByteArray html;
-        QStringList roots;  // canonical folders
+        std::shared_ptr<PageStream> stream;  // instead of html, when set
+        QStringList roots;                   // canonical folders
     };
+    QUrl publish(const QString& path, Page page, const QStringList& roots);
     QHash<QString, Page> m_pages;  // by absolute path
     quint64 m_generation = 0;
 };

@@ -41,7 +41,8 @@ void CTarvexView::showFile(const QString& path) {
     navigate(path.toStdString());
 }
 
-QUrl CTarvexView::showPage(const app::ReportPage& page, std::shared_ptr<ImageSession> images) {
+QUrl CTarvexView::showPage(const app::ReportPage& page, std::shared_ptr<ImageSession> images,
+                          std::shared_ptr<PageStream> stream) {
     ++m_navigations;
     m_errorPage = page.errorPage;
     m_showsReport = !page.errorPage;
@@ -54,7 +55,8 @@ QUrl CTarvexView::showPage(const app::ReportPage& page, std::shared_ptr<ImageSes
         for (const std::string& folder : page.servedFolders) {
             roots.append(QString::fromStdString(folder));
         }
-        url = handler->publish(path, toBytes(page.html), roots);
+        url = stream ? handler->publish(path, std::move(stream), roots)
+                     : handler->publish(path, toBytes(page.html), roots);
     } else {
         handler->clear();
         url = QUrl::fromLocalFile(path);

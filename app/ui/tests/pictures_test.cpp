@@ -12,7 +12,9 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "report_folder.h"
 #include "ui/image_pane.h"
 #include "ui/main_frame.h"
+#include "ui/outline_dock.h"
 #include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
 #include "ui_test_env.h"
@@ -167,6 +170,55 @@ TEST_F(WindowPictures, NoPicturesWithoutItemsOrWithAStylesheetThatAsksForNone) {
     ASSERT_EQ(opened, testing::Opened::Loaded);
     EXPECT_TRUE(testing::pageText(frame.view()).startsWith(QStringLiteral("Own layout: ")));
     EXPECT_TRUE(pictureSizes(frame.view()).isEmpty());
+}
+
+// A report shown in pieces (cut here into runs of one root item, as a large report is) gets the
+// page it gets whole: the same text, every picture of every piece drawn, and the outline beside
+// it still goes to the items of a later piece and follows the page when it scrolls.
+TEST_F(WindowPictures, ReportShownInPiecesGetsItsPicturesAndOutline) {
+    const ReportFolder study("sections.dcm");
+    const QString report = QString::fromStdString(study.reportPath);
+    CMainFrame frame;
+    frame.resize(1000, 700);
+    frame.show();
+    ASSERT_EQ(testing::openAndWait(frame, report), testing::Opened::Loaded);
+    const QString wholeText = testing::pageText(frame.view());
+    const QStringList wholeSizes = pictureSizes(frame.view());
+    ASSERT_EQ(wholeSizes.size(), 3);
+    EXPECT_FALSE(wholeSizes.contains(QStringLiteral("0 x 0")));
+
+    frame.loader()->setPartSizes({1, 1, 1});
+    OutlineDock* outline = frame.outline();
+    QSignalSpy ready(outline, &OutlineDock::outlineReady);
+    ASSERT_EQ(testing::openAndWait(frame, report), testing::Opened::Loaded);
+    EXPECT_EQ(testing::pageText(frame.view()), wholeText);
+    EXPECT_EQ(pictureSizes(frame.view()), wholeSizes);
+    ASSERT_TRUE(frame.view()->imageSession());
+
+    if (ready.isEmpty()) {
+        ASSERT_TRUE(ready.wait(60'000));
+    }
+    // An item of the last piece: chosen in the outline, it is marked on the page.
+    QTreeWidgetItem* later = outline->entry(QStringLiteral("1.3.1"));
+    ASSERT_NE(later, nullptr);
+    outline->tree()->setCurrentItem(later);
+    QString marked;
+    for (int i = 0; i < 100 && marked != QStringLiteral("item-1.3.1"); ++i) {
+        QTest::qWait(50);
+        marked = testing::runScript(
+            frame.view(), QStringLiteral("(document.querySelector('.tarvex-marked') || {}).id"));
+    }
+    EXPECT_EQ(marked, QStringLiteral("item-1.3.1"));
+    // Scrolled by hand to another item, the page moves the outline's choice there.
+    (void)testing::runScript(
+        frame.view(),
+        QStringLiteral("document.getElementById('item-1.2.1.1').scrollIntoView({block: 'start'})"));
+    QTreeWidgetItem* scrolledTo = outline->entry(QStringLiteral("1.2.1.1"));
+    ASSERT_NE(scrolledTo, nullptr);
+    for (int i = 0; i < 100 && outline->tree()->currentItem() != scrolledTo; ++i) {
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(outline->tree()->currentItem(), scrolledTo);
 }
 
 // Clicking a thumbnail opens its image in the pane: the full frame, the item's graphic

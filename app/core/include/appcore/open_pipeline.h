@@ -23,16 +23,24 @@ enum class OpenStep { Preparing, Reading, Converting, Rendering };
 // Asked before each step; false stops the open there (a newer open or Close took over).
 using OpenGate = std::function<bool(OpenStep)>;
 
+// Where a DICOM file is converted: here, into the XML report the page is then made from, or
+// later, by makePageInPieces (report_page.h), which writes the same XML report on the way.
+enum class Conversion { Here, Later };
+
 struct PreparedReport {
     enum class Outcome { Ready, Failed, Stopped };
     Outcome outcome = Outcome::Failed;
     std::string message;   // Failed: the viewer's message
     std::string pagePath;  // Ready: the file to show; empty when the path was empty
+    // Ready with Conversion::Later, for a DICOM file: the file; pagePath is then where its XML
+    // report goes (not yet written), beside the stylesheet's copy. Empty otherwise.
+    std::string dicomPath;
 };
 
 // Runs the open of path up to the file its page is made from. Needs the INI store and a
 // registered lookup callback (app_session.h). Thread: any one thread at a time; the
 // dictionary must not be reloaded meanwhile.
-[[nodiscard]] PreparedReport prepareReport(const std::string& path, const OpenGate& gate = {});
+[[nodiscard]] PreparedReport prepareReport(const std::string& path, const OpenGate& gate = {},
+                                           Conversion conversion = Conversion::Here);
 
 }  // namespace tarvex::app

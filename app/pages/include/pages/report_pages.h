@@ -40,6 +40,9 @@ struct PageRequest {
     // Set for a file that ends early: what the reader found. The XML report carries it and the
     // page starts with the band that says the report is incomplete.
     std::optional<std::string> incomplete;
+    // Asked before each run of a report made in parts; false stops the page there (the outcome
+    // is then stopped, not ok). Empty: never stop.
+    std::function<bool()> proceed;
 };
 
 struct PageOutcome {
@@ -52,6 +55,7 @@ struct PageOutcome {
     // From makePageOfFile: the file ends early, and the page (ok) holds what was read; message
     // then says what the reader found ("Read Dicom SR File error - DICOM file incomplete: ...").
     bool incomplete = false;
+    bool stopped = false;  // proceed said no: the pieces given are all there will be
 };
 
 // Receives the page piece by piece, in order, on the calling thread. Pieces already given stay

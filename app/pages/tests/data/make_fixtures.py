@@ -6,6 +6,10 @@
                     them could not name the targets.
   running_root.dcm  a root container whose continuity is CONTINUOUS: its items are running
                     text, which the frame cannot leave a place for.
+  late_group.dcm    six root sections; the only measurement group sits in the last one, and
+                    one deeper than the table looks (level 4) in the first.
+  deep_group.dcm    six root sections; a measurement group only at level 4: no table.
+  padded_group.dcm  a measurement group whose code value carries trailing spaces.
 
 Usage: /usr/bin/python3 make_fixtures.py OUTDIR
 """
@@ -52,6 +56,21 @@ def container(name, children, continuity="SEPARATE"):
     return c
 
 
+def group(children, value="125007"):
+    g = container("Measurement Group", children)
+    g.ConceptNameCodeSequence[0].CodeValue = value
+    return g
+
+
+def six_sections(last):
+    """An observer and six sections, the first with a group at level 4, the last given."""
+    deep = container("Sub", [container("Subsub", [group([text("Finding", "deep")])])])
+    return ([item("HAS OBS CONTEXT", "PNAME", "Observer", PersonName="Doe^Jane"),
+             container("First", [text("Alpha", "a"), deep])] +
+            [container("Section %d" % n, [text("Note", "n%d" % n)]) for n in range(2, 6)] +
+            [last])
+
+
 def document(uid, children, continuity="SEPARATE"):
     ds = Dataset()
     ds.SpecificCharacterSet = "ISO_IR 100"
@@ -91,6 +110,14 @@ def main(out):
                container("Aside", [text("Note", "kept apart")])]
     document("2.25.1002", running, "CONTINUOUS").save_as(out + "/running_root.dcm",
                                                          write_like_original=False)
+    last = container("Last", [group([text("Finding", "late")])])
+    document("2.25.1003", six_sections(last)).save_as(out + "/late_group.dcm",
+                                                  write_like_original=False)
+    document("2.25.1004", six_sections(container("Last", [text("Note", "end")]))).save_as(
+        out + "/deep_group.dcm", write_like_original=False)
+    padded = container("Last", [group([text("Finding", "padded")], "125007  ")])
+    document("2.25.1005", six_sections(padded)).save_as(out + "/padded_group.dcm",
+                                                    write_like_original=False)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,8 @@ put each report in a scratch folder beside copies of those images.
   missing.dcm    one image found, one that is nowhere
   frames.dcm     all 10 frames of emri_small_RLE listed one by one (a page shows the first
                  eight and says how many more)
+  sections.dcm   three sections, each with pictures of its own (the CT, a region on the MR, the
+                 multi-frame image): a report the window can show in pieces
   bad.dcm        regions the viewer must refuse calmly: too few points, no number, huge
                  coordinates, a frame past the end, no SELECTED FROM image
 """
@@ -145,7 +147,8 @@ def evidence(*refs):
 
 
 REPORT_NUMBERS = {"graphics.dcm": 11, "multiframe.dcm": 12, "regions3d.dcm": 13, "kos.dcm": 14,
-                  "missing.dcm": 15, "bad.dcm": 16, "frames.dcm": 17}
+                  "missing.dcm": 15, "bad.dcm": 16, "frames.dcm": 17,
+                  "sections.dcm": 18}
 
 
 def report(name, sop_class, title, content, extra=None):
@@ -283,6 +286,17 @@ def frames():
     ])
 
 
+def sections():
+    region = scoord("POLYLINE", [(300.0, 300.0), (700.0, 600.0)], image("SELECTED FROM", MR))
+    report("sections.dcm", COMPREHENSIVE_SR, IMAGING_REPORT, [
+        container("CONTAINS", ("121070", "DCM", "Findings"), [image("CONTAINS", CT)]),
+        container("CONTAINS", MEASUREMENTS, [container("CONTAINS", GROUP, [
+            measurement(("9500", "99TARVEX", "MR length"), "40", MM, region)])]),
+        container("CONTAINS", ("121072", "DCM", "Impression"),
+                  [image("CONTAINS", MULTIFRAME, frames=[1])]),
+    ], {"CurrentRequestedProcedureEvidenceSequence": evidence(CT, MR)})
+
+
 def bad():
     groups = [
         measurement(("9400", "99TARVEX", "Short ellipse"), "1", MM,
@@ -310,4 +324,5 @@ if __name__ == "__main__":
     kos()
     missing()
     frames()
+    sections()
     bad()

@@ -8,9 +8,10 @@
 // come from an image session (image_session.h) started beside its conversion and handed to
 // the view with the page.
 //
-// This class is the one hand-off from the worker to the view (deliver()): a version that
-// feeds a very large report to the view in parts, first screen first, changes this class
-// and leaves the frame as it is.
+// This class is the one hand-off from the worker to the view. The page of a DICOM file goes
+// to the view piece by piece as it is made (a large report in parts, first screen first): the
+// first piece hands the page over, the next ones are appended while the view shows what it
+// has, and the load ends with the last one. Other pages go over whole (deliver()).
 //
 // The worker reads the INI store and the dictionary: whoever changes either (the Setting
 // command) calls waitUntilIdle() first.
@@ -29,15 +30,13 @@
 #include <QUrl>
 
 #include "appcore/open_pipeline.h"
-
-namespace tarvex::app {
-struct ReportPage;
-}
+#include "appcore/report_page.h"
 
 namespace tarvex::ui {
 
 class CTarvexView;
 class ImageSession;
+class PageStream;
 
 class ReportLoader final : public QObject {
     Q_OBJECT
@@ -63,6 +62,9 @@ public:
 
     // For tests: called on the worker thread before each step of every open.
     void setStepObserver(std::function<void(app::OpenStep)> observer);
+    // For tests: DICOM reports are cut into parts of these sizes (a small report in several
+    // pieces), from the next open.
+    void setPartSizes(const app::PartSizes& sizes);
 
 signals:
     // Progress of the newest open: a share in percent and what happens now.
@@ -87,6 +89,17 @@ private:
     // UI thread: hands the page of open number id to the view, unless a newer open came.
     void deliver(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
                  const std::shared_ptr<ImageSession>& images);
+    // Worker thread: the page of a DICOM file, made and sent piece by piece.
+    void runInPieces(quint64 id, const QString& path, const app::PreparedReport& prepared,
+                     const app::PageParams& params, const std::shared_ptr<ImageSession>& images);
+    // UI thread: one piece of the page of open number id; the first hands the page over, with
+    // the session that draws its pictures.
+    void takePiece(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
+                   const std::shared_ptr<ImageSession>& images, const QByteArray& piece);
+    // UI thread: the last piece of open number id went out.
+    void endPieces(quint64 id);
+    // Ends the page being streamed, if any (it stays as far as it came).
+    void dropStream();
     void fail(quint64 id, const QString& path, const QString& message);
     [[nodiscard]] bool wanted(quint64 id) const { return m_wanted.load() == id; }
     void reportStep(quint64 id, const QString& path, app::OpenStep step);
@@ -98,6 +111,7 @@ private:
     bool m_busy = false;
     QString m_pendingPath;
     QUrl m_loadingUrl;  // the page handed to the view, until its load ends
+    std::shared_ptr<PageStream> m_stream;  // the page of the open that is still being made
     std::function<void(app::OpenStep)> m_stepObserver;  // set before the first open
 
     // Shared with the worker thread, under m_mutex.
@@ -105,6 +119,7 @@ private:
     std::condition_variable m_wake;
     std::optional<Request> m_next;
     std::weak_ptr<ImageSession> m_latestImages;  // of the newest open
+    std::optional<app::PartSizes> m_partSizes;    // for tests
     bool m_running = false;
     bool m_stopping = false;
     std::thread m_thread;  // last: starts once everything above exists

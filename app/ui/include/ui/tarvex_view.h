@@ -18,6 +18,7 @@
 namespace tarvex::ui {
 
 class ImageSession;
+class PageStream;
 
 class CTarvexView final : public QWebEngineView, public app::IReportView {
     Q_OBJECT
@@ -30,8 +31,11 @@ public:
     void showFile(const QString& path);
     // Shows a page made elsewhere (the report loader makes it off the UI thread), with the
     // session that draws its pictures (null for a page without pictures).
+    // A transformed page whose html is still being made comes with stream: the view lays out
+    // what stream holds so far and follows it as it grows (page.html is not used).
     // Returns the URL the view loads for it.
-    QUrl showPage(const app::ReportPage& page, std::shared_ptr<ImageSession> images = {});
+    QUrl showPage(const app::ReportPage& page, std::shared_ptr<ImageSession> images = {},
+                  std::shared_ptr<PageStream> stream = {});
     // The session drawing the pictures of the page shown, or null.
     [[nodiscard]] std::shared_ptr<ImageSession> imageSession() const;
     // Stops drawing the page's pictures (before the dictionary changes); pictures not drawn
