@@ -28,7 +28,6 @@ public:
     // Stops the look-up and returns once it no longer reads files (before the dictionary
     // changes); it gives no answer.
     void stop();
-    [[nodiscard]] bool isRunning() const { return !m_thread.isNull(); }
 
 signals:
     // previousPath is empty when no source holds any of the versions.
