@@ -3,10 +3,12 @@
 // meanwhile (how long a scroll or a key would have waited). Run under a display server
 // (viewer_bench.sh uses xvfb-run); prints one line of figures.
 //
-//   first_paint FILE [INI]   (INI default: tarvex.Ini beside this program)
+//   first_paint FILE [INI] [--no-images]   (INI default: tarvex.Ini beside this program;
+//                                           --no-images: the report without its pictures)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -58,7 +60,7 @@ long peakResidentKiB() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: first_paint FILE [INI]\n");
+        std::fprintf(stderr, "usage: first_paint FILE [INI] [--no-images]\n");
         return 2;
     }
     tarvex::ui::prepareWebEngineEnvironment(false);
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
     frame.resize(1200, 900);
     frame.show();
     tarvex::ui::CTarvexView* view = frame.view();
+    if (argc > 3 && std::strcmp(argv[3], "--no-images") == 0) {
+        frame.loader()->setPicturesWanted(false);
+    }
 
     // Let the empty window settle before the clock starts.
     QEventLoop settle;
@@ -146,9 +151,17 @@ int main(int argc, char** argv) {
     if (failed) {
         return 1;
     }
-    if (firstScreen < 0 || loadEnd < 0) {
+    if (firstScreen < 0) {
         std::fprintf(stderr, "first_paint: %s showed nothing in %d s\n", qPrintable(file),
                      kGiveUpMs / 1000);
+        return 1;
+    }
+    if (loadEnd < 0) {
+        std::printf("%s: open returned %.3f s, first screen %.3f s, load not ended in %d s, "
+                    "longest stall %.3f s, window process peak RSS %.0f MiB\n",
+                    qPrintable(QFileInfo(file).fileName()), openReturned / 1e3,
+                    firstScreen / 1e3, kGiveUpMs / 1000, longestStall / 1e3,
+                    peakResidentKiB() / 1024.0);
         return 1;
     }
     std::printf("%s: open returned %.3f s, first screen %.3f s, load end %.3f s, "

@@ -86,22 +86,27 @@ void structuredToSink(void* context, xmlErrorPtr error) {
     }
 }
 
-}  // namespace
-
-ErrorCapture::ErrorCapture(std::string& sink)
-    : previousSink_(activeSink),
-      previousGeneric_(xmlGenericError),
-      previousGenericContext_(xmlGenericErrorContext),
-      previousStructured_(xmlStructuredError),
-      previousStructuredContext_(xmlStructuredErrorContext) {
+// The libraries' global set-up is not safe to race, and reading a thread's error handlers
+// already touches it (a thread's first read sets up its own state from the globals): the
+// first capture, on whichever thread, does it once for all before anything is read.
+std::string* activeSinkAfterSetUp() {
     static std::once_flag installed;
-    // The libraries' global set-up is not safe to race: the first call, on whichever thread,
-    // does it once for all.
     std::call_once(installed, [] {
         xmlInitParser();
         xsltInit();
         xsltSetGenericErrorFunc(nullptr, xsltGenericForwarder);
     });
+    return activeSink;
+}
+
+}  // namespace
+
+ErrorCapture::ErrorCapture(std::string& sink)
+    : previousSink_(activeSinkAfterSetUp()),
+      previousGeneric_(xmlGenericError),
+      previousGenericContext_(xmlGenericErrorContext),
+      previousStructured_(xmlStructuredError),
+      previousStructuredContext_(xmlStructuredErrorContext) {
     activeSink = &sink;
     xmlSetGenericErrorFunc(&sink, genericToSink);
     xmlSetStructuredErrorFunc(&sink, structuredToSink);

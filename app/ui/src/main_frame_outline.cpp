@@ -16,6 +16,7 @@
 #include "ui/outline_dock.h"
 #include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
+#include "version_lookup.h"
 
 namespace tarvex::ui {
 
@@ -41,6 +42,14 @@ void CMainFrame::createOutline() {
     compare->setEnabled(false);
     addAction(compare);
     connect(compare, &QAction::triggered, this, &CMainFrame::onCompareWithPrevious);
+    m_pVersions = new VersionLookup(this);
+    connect(m_pVersions, &VersionLookup::finished, this, [this](const QString& path, const QString& previous) {
+        // The answer counts only while its report is the one shown.
+        if (!previous.isEmpty() && path == QString::fromStdString(m_doc.pathName()) &&
+            m_strPrevious.isEmpty()) {
+            linkPreviousVersion(previous);
+        }
+    });
     connect(m_pLoader, &ReportLoader::pageHandedOver, this,
             [this](const QString& path) { findPreviousVersion(path, false); });
     connect(m_pLoader, &ReportLoader::loaded, this,
@@ -58,6 +67,7 @@ void CMainFrame::createOutline() {
 
 void CMainFrame::findPreviousVersion(const QString& path, bool loaded) {
     if (!loaded) {
+        m_pVersions->stop();
         m_strPrevious.clear();
         action(kCmdCompare)->setEnabled(false);
         // The summary is read once the page is there, so that the link can go into it.
@@ -69,14 +79,20 @@ void CMainFrame::findPreviousVersion(const QString& path, bool loaded) {
     for (const std::string& uid : versions) {
         const QString found = m_pBrowser->pathOfInstance(uid);
         if (!found.isEmpty() && found != path) {
-            m_strPrevious = found;
-            break;
+            linkPreviousVersion(found);
+            return;
         }
     }
-    action(kCmdCompare)->setEnabled(!m_strPrevious.isEmpty());
-    if (m_strPrevious.isEmpty()) {
-        return;
+    // Not in the browser's list (or no folder is browsed): the report's folder, its DICOMDIR and
+    // the image folders are searched in the background.
+    if (!versions.empty()) {
+        m_pVersions->start(path, std::move(versions));
     }
+}
+
+void CMainFrame::linkPreviousVersion(const QString& previous) {
+    m_strPrevious = previous;
+    action(kCmdCompare)->setEnabled(true);
     // A line at the top of the page names the earlier version and opens the comparison.
     const QString name = QFileInfo(m_strPrevious).fileName();
     QString quotedName = name;
@@ -108,6 +124,7 @@ void CMainFrame::onCompareWithPrevious() {
 
 bool CMainFrame::stopDocumentReaders() {
     m_pOutline->stopReading();
+    m_pVersions->stop();  // the report shown again looks for its earlier version again
     return m_pBrowser->interruptScan();
 }
 

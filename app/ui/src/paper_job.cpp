@@ -1,6 +1,7 @@
 #include "ui/paper_job.h"
 
 #include <QFile>
+#include <QPdfDocument>
 #include <QRectF>
 #include <QTimer>
 #include <QVariantMap>
@@ -40,12 +41,35 @@ PaperJob::PaperJob(QWebEngineProfile* profile, const QUrl& url, const QPageLayou
 PaperJob::~PaperJob() = default;
 
 void PaperJob::start() {
+    if (m_url.isLocalFile() && m_url.path().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        // The callers connect to finished after start(): end from the event loop.
+        QTimer::singleShot(0, this, &PaperJob::takeShownPdf);
+        return;
+    }
     emit progress(tr("Loading the report"), 0, 1);
     m_page->load(m_url);
 }
 
 void PaperJob::cancel() {
     m_cancelled = true;
+}
+
+void PaperJob::takeShownPdf() {
+    if (m_cancelled) {
+        finish(tr("Cancelled."));
+        return;
+    }
+    const QString path = m_url.toLocalFile();
+    QFile file(path);
+    QPdfDocument document;
+    if (!file.open(QIODevice::ReadOnly) || document.load(path) != QPdfDocument::Error::None ||
+        document.pageCount() < 1) {
+        finish(tr("The PDF document could not be read for printing."));
+        return;
+    }
+    m_result.pdf = file.readAll();
+    m_result.pageCount = document.pageCount();
+    finish(m_result.pdf.isEmpty() ? tr("The PDF document could not be read for printing.") : QString());
 }
 
 void PaperJob::onLoaded(bool ok) {

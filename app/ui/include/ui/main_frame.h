@@ -25,6 +25,7 @@ namespace tarvex::ui {
 class CTarvexView;
 class DocumentBrowser;
 class OutlineDock;
+class VersionLookup;
 class EditCommands;
 class FindBar;
 class ImagePane;
@@ -113,6 +114,8 @@ private:
     // main_frame_outline.cpp
     void createOutline();
     void findPreviousVersion(const QString& path, bool loaded);
+    // The page names previous as its earlier version; Compare with Previous opens both.
+    void linkPreviousVersion(const QString& previous);
     // Before the dictionary changes: the outline, the browser's scan and the look-up of the
     // earlier version stop reading files. True when the browser's scan was cut short.
     bool stopDocumentReaders();
@@ -157,6 +160,7 @@ private:
     OutlineDock* m_pOutline = nullptr;
     QDockWidget* m_pOutlineDock = nullptr;
     QString m_strPrevious;  // the earlier version of the report shown, when known
+    VersionLookup* m_pVersions = nullptr;  // looks for it outside the browser's list
     QDockWidget* m_pBrowserDock = nullptr;
     QProgressBar* m_pScanProgress = nullptr;
     QString m_strBrowsing;  // the folder or DICOMDIR being scanned

@@ -5,6 +5,7 @@
 // them into column groups when even that is too narrow), prints each portrait or landscape
 // stretch with the browser's printToPdf, then joins the parts and stamps the running header and
 // "Page N of M" on every page. Print, Print Preview, Export as PDF, --pdf and --print all use it.
+// An encapsulated PDF document (shown as a local .pdf page) is handed on as it is.
 #pragma once
 
 #include <vector>
@@ -52,6 +53,8 @@ private:
         QPageLayout::Orientation orientation;
     };
 
+    // An encapsulated PDF document shown as itself goes to paper as it is, byte for byte.
+    void takeShownPdf();
     void onLoaded(bool ok);
     void onPrepared(const QVariant& layout);
     void printNextSegment();
