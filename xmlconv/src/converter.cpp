@@ -102,6 +102,7 @@ void Converter::addText(xmlNodePtr parent, const std::string& text) {
     // in the two pointer fields a text node does not use, the way libxml2's
     // own parser stores them with XML_PARSE_COMPACT; libxml2 knows such
     // content and never frees it.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the size of the two pointer fields is what is meant
     constexpr std::size_t kInside = sizeof(xmlNode::properties) + sizeof(xmlNode::nsDef);
     static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*));
     xmlNodePtr node = nullptr;
