@@ -1,9 +1,12 @@
 #include "appcore/report_page.h"
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "appcore/open_pipeline.h"
+#include "dcm/dataset_view.h"
+#include "pages/report_file.h"
 #include "pages/report_pages.h"
 #include "platform/file_system.h"
 #include "render/xslt_render.h"
@@ -61,7 +64,7 @@ ReportPage pageInPieces(const PreparedReport& prepared) {
 PiecesOutcome makePageInPieces(const PreparedReport& prepared, const PageParams& params,
                                const std::function<bool()>& proceed,
                                const std::function<void(std::string_view)>& sink,
-                               const std::optional<PartSizes>& sizes) {
+                               const std::optional<PartSizes>& sizes, const ReportRead& read) {
     PiecesOutcome outcome;
     outcome.page = pageInPieces(prepared);
     pages::PageRequest request;
@@ -72,17 +75,37 @@ PiecesOutcome makePageInPieces(const PreparedReport& prepared, const PageParams&
             .string();
     request.params = params;
     request.proceed = proceed;
+    request.laterRunsYield = true;  // the view lays out the first piece meanwhile
     if (sizes) {
         request.partsFrom = sizes->from;
         request.firstRunItems = sizes->firstRun;
         request.runItems = sizes->eachRun;
     }
     bool given = false;
-    const pages::PageOutcome made =
-        pages::makePageOfFile(prepared.dicomPath, request, [&](std::string_view piece) {
-            given = true;
-            sink(piece);
-        });
+    const auto give = [&](std::string_view piece) {
+        given = true;
+        sink(piece);
+    };
+    pages::PageOutcome made;
+    if (read) {
+        try {
+            pages::ReportFile file(prepared.dicomPath);
+            if (file.ok()) {
+                if (const std::optional<dcm::DataSetView> report =
+                        dcm::DataSetView::FromHandle(file.list())) {
+                    const PageParams more = read(*report);
+                    request.params.insert(request.params.end(), more.begin(), more.end());
+                }
+            }
+            made = pages::makePageOfReport(file, request, give);
+        } catch (const std::exception& e) {
+            // Reading the file or looking at it ran out of memory: nothing went out yet.
+            made.conversionFailed = true;
+            made.message = std::string("The report could not be read: ") + e.what() + "\n";
+        }
+    } else {
+        made = pages::makePageOfFile(prepared.dicomPath, request, give);
+    }
     if (made.stopped) {
         outcome.result = PiecesOutcome::Result::Stopped;
     } else if (made.ok) {

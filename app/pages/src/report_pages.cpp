@@ -18,6 +18,7 @@
 #include "xmlconv/report_builder.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tarvex::pages {
@@ -25,6 +26,15 @@ namespace tarvex::pages {
 namespace {
 
 constexpr const char* kConversionFailed = "cannot convert elemlist to xml file - ";
+
+// Nice value of a transform thread once it works on a later run: below whatever lays out the
+// first piece, equal to a background build.
+constexpr int kLaterRunNice = 10;
+
+// Lowers the calling thread's priority; on Linux a thread's nice value is its own.
+void yieldToOthers() {
+    static_cast<void>(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLaterRunNice));
+}
 
 int usableCores() {
     cpu_set_t set;
@@ -202,6 +212,7 @@ private:
     }
 
     void work() {
+        bool yielded = false;
         for (;;) {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return closing_ || !pending_.empty(); });
@@ -214,6 +225,10 @@ private:
             lock.unlock();
             if (skip) {
                 continue;
+            }
+            if (job.index > 0 && request_.laterRunsYield && !yielded) {
+                yieldToOthers();  // only this pipeline's thread: it ends with the page
+                yielded = true;
             }
             render::RenderResult page;
             try {

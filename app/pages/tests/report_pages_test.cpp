@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,13 +120,16 @@ TEST_P(ReportPages, WholeAndInPartsGiveThePageAndFileOfTheConvertersXml) {
     const std::string expected = referencePage(referenceXml);
     ASSERT_GT(expected.size(), 1000U);
 
-    const Made whole = make(&list_, request_);
+    PageRequest wholeRequest = request_;
+    wholeRequest.partsFrom = std::numeric_limits<std::size_t>::max();
+    const Made whole = make(&list_, wholeRequest);
     ASSERT_TRUE(whole.outcome.ok) << whole.outcome.message;
     EXPECT_FALSE(whole.outcome.inParts);
     EXPECT_TRUE(whole.html == expected) << "whole page differs";
 
     PageRequest parts = inSmallParts(request_);
     parts.xmlPath = scratch_.file("parts.xml");
+    parts.laterRunsYield = true;  // as in the window: priority only, never the page
     const Made cut = make(&list_, parts);
     ASSERT_TRUE(cut.outcome.ok) << cut.outcome.message;
     EXPECT_TRUE(cut.html == expected) << "page in parts differs";

@@ -55,6 +55,15 @@ ReportPictures::Opened ReportPictures::ofReport(const dcm::DataSetView& report,
     return withIndex(std::move(pictures), reportPath, options, stop);
 }
 
+ReportPictures::Opened ReportPictures::ofContent(ReportContent content,
+                                                 const std::string& reportPath,
+                                                 const Options& options,
+                                                 const std::atomic<bool>* stop) {
+    std::shared_ptr<ReportPictures> pictures(new ReportPictures);
+    pictures->m_content = std::move(content);
+    return withIndex(std::move(pictures), reportPath, options, stop);
+}
+
 ReportPictures::Opened ReportPictures::withIndex(std::shared_ptr<ReportPictures> pictures,
                                                  const std::string& reportPath,
                                                  const Options& options,

@@ -4,10 +4,11 @@
 
 namespace tarvex::ui {
 
-ImageSession::ImageSession(std::string reportPath, reportimages::ReportPictures::Options options)
+ImageSession::ImageSession(std::string reportPath, reportimages::ReportContent content,
+                           reportimages::ReportPictures::Options options)
     : m_reportPath(std::move(reportPath)),
       m_options(std::move(options)),
-      m_thread([this] { run(); }) {}
+      m_thread([this, items = std::move(content)]() mutable { run(std::move(items)); }) {}
 
 ImageSession::~ImageSession() {
     stop();
@@ -20,12 +21,6 @@ void ImageSession::stop() {
     m_requests.clear();
     m_changed.notify_all();
     m_changed.wait(lock, [this] { return m_finished; });
-}
-
-bool ImageSession::waitForItems() {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_items != Items::Unknown || m_stop.load(); });
-    return m_items == Items::Some && !m_stop.load();
 }
 
 bool ImageSession::waitUntilBuilt(std::chrono::milliseconds timeout) {
@@ -42,11 +37,6 @@ void ImageSession::request(std::string url, Done done) {
         m_requests.emplace_back(std::move(url), std::move(done));
     }
     m_changed.notify_all();
-}
-
-std::size_t ImageSession::itemCount() const {
-    const std::lock_guard lock(m_mutex);
-    return m_itemCount;
 }
 
 std::shared_ptr<const reportimages::ReportPictures> ImageSession::pictures() const {
@@ -74,20 +64,10 @@ ImageSession::Picture ImageSession::draw(const std::string& url) {
     return m_drawn.emplace(url, std::move(picture)).first->second;
 }
 
-void ImageSession::run() {
-    reportimages::ReportPictures::Opened opened = reportimages::ReportPictures::open(
-        m_reportPath, m_options, &m_stop, [this](const reportimages::ReportContent& content) {
-            {
-                const std::lock_guard lock(m_mutex);
-                m_items = content.items.empty() ? Items::None : Items::Some;
-                m_itemCount = content.items.size();
-            }
-            m_changed.notify_all();
-        });
+void ImageSession::run(reportimages::ReportContent content) {
+    reportimages::ReportPictures::Opened opened = reportimages::ReportPictures::ofContent(
+        std::move(content), m_reportPath, m_options, &m_stop);
     std::unique_lock lock(m_mutex);
-    if (m_items == Items::Unknown) {
-        m_items = Items::None;  // the report could not be read
-    }
     m_pictures = std::move(opened.pictures);
     m_error = std::move(opened.error);
     m_built = true;

@@ -1,7 +1,8 @@
-// The pictures of one report in the window, made off the UI thread: the report's picture
-// items are read, the index of the instances it refers to is built (seconds on a large
-// folder), and then each picture the page asks for is drawn, one after another, on the
-// session's own thread. The page shows at once; its pictures arrive as they are drawn.
+// The pictures of one report in the window, made off the UI thread: given the report's picture
+// items (collected from the data set its page is made of, so the report is read once), the
+// index of the instances it refers to is built (seconds on a large folder), and then each
+// picture the page asks for is drawn, one after another, on the session's own thread. The page
+// shows at once; its pictures arrive as they are drawn.
 //
 // Dropping the session stops its work and waits for its thread (a header read or a frame
 // decode at most). The toolkit's dictionary must stay as it is while a session works: the
@@ -28,19 +29,14 @@ public:
     using Picture = reportimages::ReportPictures::Picture;
     using Done = std::function<void(const Picture&)>;
 
-    // Starts reading reportPath (a DICOM file) at once.
-    ImageSession(std::string reportPath, reportimages::ReportPictures::Options options);
+    // Starts building the index for content, the picture items of the report at reportPath.
+    ImageSession(std::string reportPath, reportimages::ReportContent content,
+                 reportimages::ReportPictures::Options options);
     ~ImageSession();
     ImageSession(const ImageSession&) = delete;
     ImageSession& operator=(const ImageSession&) = delete;
 
     [[nodiscard]] const std::string& reportPath() const { return m_reportPath; }
-
-    // Waits until the report's picture items are known: true when it has any, false when it
-    // has none, cannot be read, or the session is being dropped.
-    [[nodiscard]] bool waitForItems();
-    // The report's picture items, once waitForItems has returned (0 before).
-    [[nodiscard]] std::size_t itemCount() const;
 
     // Asks for the picture at a picture address (reportimages/image_url.h). done runs on the
     // session's thread once the picture is drawn, or a placeholder that says why there is
@@ -58,9 +54,7 @@ public:
     void stop();
 
 private:
-    enum class Items { Unknown, None, Some };
-
-    void run();
+    void run(reportimages::ReportContent content);
     [[nodiscard]] Picture draw(const std::string& url);
 
     const std::string m_reportPath;
@@ -69,8 +63,6 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    Items m_items = Items::Unknown;
-    std::size_t m_itemCount = 0;
     bool m_built = false;
     bool m_finished = false;  // the thread's work is over
     std::shared_ptr<const reportimages::ReportPictures> m_pictures;

@@ -7,6 +7,7 @@
 #include "appcore/image_folders.h"
 #include "appcore/report_page.h"
 #include "image_session.h"
+#include "reportimages/report_items.h"
 #include "ui/page_stream.h"
 #include "ui/tarvex_view.h"
 
@@ -161,19 +162,9 @@ void ReportLoader::reportStep(quint64 id, const QString& path, app::OpenStep ste
 }
 
 void ReportLoader::run(quint64 id, const QString& path) {
-    // A DICOM report's pictures: its items are read beside the conversion, the instances it
-    // refers to are looked for while the page is made and shown.
-    std::shared_ptr<ImageSession> images;
-    const auto gate = [this, id, &path, &images](app::OpenStep step) {
+    const auto gate = [this, id, &path](app::OpenStep step) {
         if (!wanted(id)) {
             return false;
-        }
-        if (step == app::OpenStep::Reading && m_picturesWanted.load()) {
-            reportimages::ReportPictures::Options options;
-            options.folders = app::readImageFolders();
-            images = std::make_shared<ImageSession>(path.toStdString(), std::move(options));
-            const std::lock_guard lock(m_mutex);
-            m_latestImages = images;
         }
         reportStep(id, path, step);
         return wanted(id);
@@ -197,33 +188,48 @@ void ReportLoader::run(quint64 id, const QString& path) {
     if ((inPieces && !gate(app::OpenStep::Converting)) || !gate(app::OpenStep::Rendering)) {
         return;
     }
-    app::PageParams params;
-    if (images && images->waitForItems()) {
-        params.emplace_back("images", "yes");
-        if (images->itemCount() > m_picturesWithThePage.load()) {
-            // Each picture costs the engine a document of its own: thousands of them would
-            // hold the page's load back by minutes. They come as they are scrolled near.
-            params.emplace_back("picture-loading", "lazy");
-        }
-    } else {
-        images.reset();  // nothing to draw
-    }
     if (inPieces) {
-        runInPieces(id, path, prepared, params, images);
+        runInPieces(id, path, prepared);
         return;
     }
-    auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath, params));
+    auto page = std::make_shared<app::ReportPage>(app::buildPage(prepared.pagePath));
     if (!wanted(id)) {
         return;
     }
     QMetaObject::invokeMethod(
-        this, [this, id, path, page, images] { deliver(id, path, page, images); },
+        this, [this, id, path, page] { deliver(id, path, page, nullptr); },
         Qt::QueuedConnection);
 }
 
+app::PageParams ReportLoader::startPictures(const QString& path, const dcm::DataSetView& report,
+                                            std::shared_ptr<ImageSession>& images) {
+    if (!m_picturesWanted.load()) {
+        return {};
+    }
+    reportimages::ReportContent content = reportimages::collectPictureItems(report);
+    if (content.items.empty()) {
+        return {};  // nothing to draw
+    }
+    app::PageParams params{{"images", "yes"}};
+    if (content.items.size() > m_picturesWithThePage.load()) {
+        // Each picture costs the engine a document of its own: thousands of them would hold
+        // the page's load back by minutes. They come as they are scrolled near.
+        params.emplace_back("picture-loading", "lazy");
+    }
+    reportimages::ReportPictures::Options options;
+    options.folders = app::readImageFolders();
+    images = std::make_shared<ImageSession>(path.toStdString(), std::move(content),
+                                            std::move(options));
+    const std::lock_guard lock(m_mutex);
+    m_latestImages = images;
+    return params;
+}
+
 void ReportLoader::runInPieces(quint64 id, const QString& path,
-                               const app::PreparedReport& prepared, const app::PageParams& params,
-                               const std::shared_ptr<ImageSession>& images) {
+                               const app::PreparedReport& prepared) {
+    // A DICOM report's pictures: its items are collected from the data set its page is made
+    // of; the instances it refers to are looked for while the page is made and shown.
+    std::shared_ptr<ImageSession> images;
     const auto described = std::make_shared<app::ReportPage>(app::pageInPieces(prepared));
     std::optional<app::PartSizes> sizes;
     {
@@ -231,7 +237,7 @@ void ReportLoader::runInPieces(quint64 id, const QString& path,
         sizes = m_partSizes;
     }
     const app::PiecesOutcome outcome = app::makePageInPieces(
-        prepared, params, [this, id] { return wanted(id); },
+        prepared, {}, [this, id] { return wanted(id); },
         [this, id, &path, &described, &images](std::string_view piece) {
             const QByteArray bytes(piece.data(), static_cast<qsizetype>(piece.size()));
             QMetaObject::invokeMethod(
@@ -241,7 +247,10 @@ void ReportLoader::runInPieces(quint64 id, const QString& path,
                 },
                 Qt::QueuedConnection);
         },
-        sizes);
+        sizes,
+        [this, &path, &images](const dcm::DataSetView& report) {
+            return startPictures(path, report, images);
+        });
     switch (outcome.result) {
         case app::PiecesOutcome::Result::Shown:
             QMetaObject::invokeMethod(this, [this, id] { endPieces(id); }, Qt::QueuedConnection);

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace dcm {
+class DataSetView;
+}
+
 namespace tarvex::app {
 
 struct ReportPage {
@@ -60,16 +64,22 @@ struct PartSizes {
     std::size_t eachRun = 0;
 };
 
+// Looks at a report once it is read, before its page is made (its data set, read only, valid
+// during the call); returns parameters for the page's transforms besides the caller's.
+using ReportRead = std::function<PageParams(const dcm::DataSetView& report)>;
+
 // Makes the page of a DICOM file that prepareReport left to convert (Conversion::Later) from
 // its report in memory, and writes its XML report at prepared.pagePath on the way, byte for
-// byte as the conversion would; params go to every transform. A large report goes to sink in
-// pieces, in order, the first of them long before the last; proceed is asked between them.
-// sizes, when given, replaces the page module's own cut. A file that ends early gives the page
-// of what was read, with the band that says so. Thread: as prepareReport.
+// byte as the conversion would; params, and what read returns, go to every transform. A large
+// report goes to sink in pieces, in order, the first of them long before the last; proceed is
+// asked between them. sizes, when given, replaces the page module's own cut. A file that ends
+// early gives the page of what was read, with the band that says so. The file is read once:
+// read, when given, sees the same data set the page is made of. Thread: as prepareReport.
 [[nodiscard]] PiecesOutcome makePageInPieces(const PreparedReport& prepared,
                                              const PageParams& params,
                                              const std::function<bool()>& proceed,
                                              const std::function<void(std::string_view)>& sink,
-                                             const std::optional<PartSizes>& sizes = {});
+                                             const std::optional<PartSizes>& sizes = {},
+                                             const ReportRead& read = {});
 
 }  // namespace tarvex::app

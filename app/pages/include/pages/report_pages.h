@@ -32,11 +32,14 @@ struct PageRequest {
     // Transforms running at once; 0: one per core this process may use.
     int workers = 0;
     // Reports with fewer content items (at every level) are transformed whole.
-    std::size_t partsFrom = 3000;
+    std::size_t partsFrom = 600;
     // Content items the first run and each later run hold at least: a small first run puts the
     // start of the page out quickly.
-    std::size_t firstRunItems = 400;
+    std::size_t firstRunItems = 100;
     std::size_t runItems = 2500;
+    // Set: the transforms of the runs after the first yield the processor to the rest of the
+    // system (a window whose engine lays out the first piece meanwhile).
+    bool laterRunsYield = false;
     // Set for a file that ends early: what the reader found. The XML report carries it and the
     // page starts with the band that says the report is incomplete.
     std::optional<std::string> incomplete;

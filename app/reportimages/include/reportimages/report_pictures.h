@@ -55,6 +55,11 @@ public:
                                          const std::string& reportPath, const Options& options,
                                          const std::atomic<bool>* stop = nullptr,
                                          const ContentRead& contentRead = {});
+    // The same for picture items already collected from the report at reportPath
+    // (collectPictureItems): only the index is built.
+    [[nodiscard]] static Opened ofContent(ReportContent content, const std::string& reportPath,
+                                          const Options& options,
+                                          const std::atomic<bool>* stop = nullptr);
 
     [[nodiscard]] const ReportContent& content() const { return m_content; }
     [[nodiscard]] const instances::InstanceIndex& index() const { return *m_index; }

@@ -93,8 +93,12 @@ private:
     void deliver(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
                  const std::shared_ptr<ImageSession>& images);
     // Worker thread: the page of a DICOM file, made and sent piece by piece.
-    void runInPieces(quint64 id, const QString& path, const app::PreparedReport& prepared,
-                     const app::PageParams& params, const std::shared_ptr<ImageSession>& images);
+    void runInPieces(quint64 id, const QString& path, const app::PreparedReport& prepared);
+    // Worker thread: the pictures of the report at path, given its data set as read for the
+    // page: a session that draws them when it has picture items (then set in images), and the
+    // page's parameters for them.
+    app::PageParams startPictures(const QString& path, const dcm::DataSetView& report,
+                                  std::shared_ptr<ImageSession>& images);
     // UI thread: one piece of the page of open number id; the first hands the page over, with
     // the session that draws its pictures.
     void takePiece(quint64 id, const QString& path, const std::shared_ptr<app::ReportPage>& page,
