@@ -58,7 +58,8 @@ private:
     void writeAndFree(xmlNodePtr parent, xmlNodePtr upTo);
 
     static std::size_t indentDepth(xmlNodePtr node) noexcept;
-    // Frees a written node, or keeps it when it is an indent worth placing again.
+    // Frees a written node; an indent, or the text of a value element, is kept
+    // (while there is room) to be placed again.
     void release(xmlNodePtr node) noexcept;
 
     static constexpr std::size_t kSpareDepths = 32;
