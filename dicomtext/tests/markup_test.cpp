@@ -28,7 +28,13 @@ constexpr MarkupCase kMarkupCases[] = {
     {"Tags", "<script>", "&lt;script&gt;", "&lt;script&gt;"},
     {"DoubleQuote", "a \"b\"", "a &quot;b&quot;", "a &quot;b&quot;"},
     {"Apostrophe", "O'Brien", "O'Brien", "O&#39;Brien"},
-    {"Utf8Untouched", "Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+    {"Utf8Untouched",
+     "Gr\xC3\xB6\xC3\x9F"
+     "e",
+     "Gr\xC3\xB6\xC3\x9F"
+     "e",
+     "Gr\xC3\xB6\xC3\x9F"
+     "e"},
     {"Mixed", "<a href='x'>&\"", "&lt;a href='x'&gt;&amp;&quot;",
      "&lt;a href=&#39;x&#39;&gt;&amp;&quot;"},
 };

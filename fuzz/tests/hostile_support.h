@@ -32,8 +32,7 @@ inline const std::string kSampleReport =
     std::string(TARVEX_FUZZ_DIR) + "/seeds/read_convert/dcmjs__sample-sr.dcm";
 inline const std::string kBundledDictionary =
     std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
-inline const std::string kBundledStylesheet =
-    std::string(TARVEX_SOURCE_DIR) + "/data/SRParser.xsl";
+inline const std::string kBundledStylesheet = std::string(TARVEX_SOURCE_DIR) + "/data/SRParser.xsl";
 
 class RecordingView final : public app::IReportView {
 public:

@@ -112,8 +112,8 @@ private:
     bool allocationFailed_ = false;
     TextDecoder decoder_{dicomtext::Repertoire::Xml};
     std::unordered_map<uint32_t, DictEntry> names_;
-    std::string indentText_;  // "\n" and the tabs of the deepest indent so far
-    const xmlChar* itemName_ = nullptr;    // "Item", in the dictionary
+    std::string indentText_;             // "\n" and the tabs of the deepest indent so far
+    const xmlChar* itemName_ = nullptr;  // "Item", in the dictionary
     std::string raw_;
     std::string text_;
 };

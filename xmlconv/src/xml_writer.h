@@ -70,7 +70,7 @@ private:
     // written, which outlives the streamer.
     std::array<std::vector<xmlNodePtr>, kSpareDepths> spareIndents_;
     std::vector<xmlNodePtr> spareTexts_;  // written value texts
-    std::vector<xmlNodePtr> open_;  // elements with their start tag written, root first
+    std::vector<xmlNodePtr> open_;        // elements with their start tag written, root first
 };
 
 }  // namespace xmlconv

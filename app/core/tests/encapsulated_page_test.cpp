@@ -58,8 +58,7 @@ TEST_F(EncapsulatedPage, CdaIsMadeReadable) {
 }
 
 TEST(CdaPage, BrokenCdaShowsItsTextEscaped) {
-    const std::string bad =
-        "<ClinicalDocument><title>x</title><script>alert('1')</script>";
+    const std::string bad = "<ClinicalDocument><title>x</title><script>alert('1')</script>";
     const std::string html = cdaPage({bad.begin(), bad.end()}, "T");
     EXPECT_NE(html.find("not well-formed"), std::string::npos);
     EXPECT_EQ(html.find("<script>"), std::string::npos);
