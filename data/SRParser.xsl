@@ -67,6 +67,10 @@
   <!-- "yes": the caller serves pictures at tarvex-image:item/PATH addresses (see "pictures"
        below); anything else: the report shows no pictures -->
   <xsl:param name="images" select="''"/>
+  <!-- "lazy": each picture gets its address once it is scrolled near (the page's script below),
+       so the page counts as loaded without them (a report with thousands); a paper copy sets
+       them all. Anything else: the pictures load with the page. -->
+  <xsl:param name="picture-loading" select="''"/>
 
   <xsl:variable name="root" select="/*"/>
     <xsl:variable name="sopClass" select="normalize-space(($root/SOP_Class_UID_00080016 | $root[$generic]/*[contains(concat(name(), '$'), '_00080016$')]))"/>
@@ -120,6 +124,9 @@
           <xsl:call-template name="css"/>
           <xsl:if test="$images = 'yes'"><xsl:call-template name="picture-css"/></xsl:if>
         </style>
+        <xsl:if test="$images = 'yes' and $picture-loading = 'lazy'">
+          <script><xsl:call-template name="picture-script"/></script>
+        </xsl:if>
       </head>
       <body>
         <div class="report">
@@ -1520,12 +1527,39 @@
     <xsl:param name="caption" select="''"/>
     <figure class="picture">
       <a class="picture-link" href="{$url}" title="Open in the image pane">
-        <img class="picture" src="{$url}" alt="{normalize-space(concat('Picture ', $caption))}"/>
+        <xsl:choose>
+          <xsl:when test="$picture-loading = 'lazy'">
+            <img class="picture picture-waiting" data-src="{$url}" alt="{normalize-space(concat('Picture ', $caption))}"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <img class="picture" src="{$url}" alt="{normalize-space(concat('Picture ', $caption))}"/>
+          </xsl:otherwise>
+        </xsl:choose>
       </a>
       <xsl:if test="normalize-space($caption) != ''">
         <figcaption><xsl:value-of select="normalize-space($caption)"/></figcaption>
       </xsl:if>
     </figure>
+  </xsl:template>
+
+  <!-- Pictures that wait: every so often the new ones are handed to an observer, which gives each
+       its address when it comes within a screen or two of the view. -->
+  <xsl:template name="picture-script">
+    <xsl:text>
+(function () {
+  var near = new IntersectionObserver(function (entries) {
+    entries.forEach(function (e) {
+      if (e.isIntersecting) { near.unobserve(e.target); e.target.src = e.target.dataset.src; }
+    });
+  }, { rootMargin: '2000px 0px' });
+  var waiting = document.getElementsByClassName('picture-waiting');
+  function watch() {
+    while (waiting.length > 0) { var i = waiting[0]; i.classList.remove('picture-waiting'); near.observe(i); }
+  }
+  var timer = setInterval(watch, 250);
+  window.addEventListener('load', function () { clearInterval(timer); watch(); });
+})();
+</xsl:text>
   </xsl:template>
 
   <!-- Only pages with pictures carry their rules, so a page without them is as it was. -->

@@ -47,9 +47,9 @@ struct HexPair {
 
 constexpr std::array<HexPair, 256> makeHexTable() {
     std::array<HexPair, 256> t{};
-    constexpr char digits[] = "0123456789ABCDEF";
+    constexpr char kDigits[] = "0123456789ABCDEF";
     for (unsigned i = 0; i < 256; ++i) {
-        t[i] = HexPair{{digits[i >> 4], digits[i & 0xF]}};
+        t[i] = HexPair{{kDigits[i >> 4], kDigits[i & 0xF]}};
     }
     return t;
 }

@@ -7,6 +7,8 @@
 #include "platform/file_system.h"
 #include "png_export.h"
 #include "report_frames_export.h"
+#include "dcm/dataset_view.h"
+#include "pages/report_file.h"
 #include "pages/report_pages.h"
 
 #include <unistd.h>
@@ -69,6 +71,19 @@ std::shared_ptr<const reportimages::ReportPictures> FileConverter::pictures(cons
         m_pictures = std::move(opened.pictures);
         error = std::move(opened.error);
     }
+    return m_pictures;
+}
+
+std::shared_ptr<const reportimages::ReportPictures> FileConverter::picturesOfRead(
+    const Job& job, pages::ReportFile& file) {
+    const std::optional<dcm::DataSetView> report = dcm::DataSetView::FromHandle(file.list());
+    if (!report) {
+        return nullptr;
+    }
+    reportimages::ReportPictures::Options options;
+    options.folders = m_settings.imageFolders;
+    m_picturesOf = job.input;
+    m_pictures = reportimages::ReportPictures::ofReport(*report, job.input, options).pictures;
     return m_pictures;
 }
 
@@ -149,11 +164,12 @@ FileOutcome FileConverter::convertToPage(const Job& job) {
         return {false, error};
     }
 
+    // Read once: its pictures are looked for in the data set its page is made of.
+    pages::ReportFile file(job.input);
     // Pictures only for a report that shows some: other pages stay as they were.
     std::shared_ptr<const reportimages::ReportPictures> report;
-    if (m_settings.images) {
-        std::string unread;
-        report = pictures(job, unread);
+    if (m_settings.images && file.ok()) {
+        report = picturesOfRead(job, file);
         if (report && report->content().items.empty()) {
             report.reset();
         }
@@ -166,7 +182,7 @@ FileOutcome FileConverter::convertToPage(const Job& job) {
     std::ofstream out(htmlPath, std::ios::binary | std::ios::trunc);
     // Pieces end between elements, so each one's picture addresses are whole.
     const pages::PageOutcome page =
-        pages::makePageOfFile(job.input, request, [&](std::string_view piece) {
+        pages::makePageOfReport(file, request, [&](std::string_view piece) {
             if (report) {
                 const std::string embedded = report->embedPictures(piece);
                 out.write(embedded.data(), static_cast<std::streamsize>(embedded.size()));

@@ -10,6 +10,10 @@
 #include "render/xslt_render.h"
 #include "reportimages/report_pictures.h"
 
+namespace tarvex::pages {
+class ReportFile;
+}
+
 namespace tarvex::cli {
 
 struct ConvertSettings {
@@ -50,6 +54,9 @@ private:
     // error set when the file cannot be read as a report.
     [[nodiscard]] std::shared_ptr<const reportimages::ReportPictures> pictures(
         const Job& job, std::string& error);
+    // The same from the report's data set read for its page.
+    [[nodiscard]] std::shared_ptr<const reportimages::ReportPictures> picturesOfRead(
+        const Job& job, pages::ReportFile& file);
 
     ConvertSettings m_settings;
     std::string m_picturesOf;  // the input m_pictures belongs to

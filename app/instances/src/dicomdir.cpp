@@ -78,7 +78,9 @@ std::optional<std::string> resolve(const dcm::ElementView& fileId, const std::st
         if (!exists(next)) {
             const std::string matched = matcher.find(path, std::string(*part));
             if (!matched.empty()) {
-                next = path + "/" + matched;
+                next = path;
+                next += '/';
+                next += matched;
             }
         }
         path = std::move(next);

@@ -106,7 +106,8 @@ bool mayBeDicomBytes(std::span<const unsigned char> head) {
     return little || big;
 }
 
-FolderScan scanFolder(const std::string& folder, const WalkLimits& limits, unsigned threads) {
+FolderScan scanFolder(const std::string& folder, const WalkLimits& limits, unsigned threads,
+                      const std::string& skip) {
     FolderScan scan;
     WalkResult walk = walkFolder(folder, limits);
     scan.filesSeen = walk.files.size();
@@ -123,6 +124,9 @@ FolderScan scanFolder(const std::string& folder, const WalkLimits& limits, unsig
     std::vector<char> done(walk.files.size(), 0);
     std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
+        if (!skip.empty() && walk.files[i].path == skip) {
+            continue;  // neither done nor remembered: another report's scan still reads it
+        }
         if (auto it = known.find(walk.files[i].key); it != known.end()) {
             headers[i] = it->second;
             done[i] = 1;

@@ -53,13 +53,14 @@ std::shared_ptr<const InstanceIndex> InstanceIndex::build(const Sources& sources
                                                           const std::atomic<bool>* stop) {
     std::shared_ptr<InstanceIndex> index(new InstanceIndex);
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
+    std::string report;
     std::string reportFolder;
     if (!sources.reportPath.empty()) {
-        const std::string report = canonicalPath(sources.reportPath);
+        report = canonicalPath(sources.reportPath);
         reportFolder = report.empty() ? std::string() : folderOf(report);
     }
     if (!reportFolder.empty()) {
-        index->addFolder(reportFolder, limits, deadline, stop);
+        index->addFolder(reportFolder, limits, deadline, stop, report);
         index->addDicomdir(reportFolder, limits.dicomdirLevelsUp);
     }
     for (const std::string& folder : sources.folders) {
@@ -79,7 +80,7 @@ std::shared_ptr<const InstanceIndex> InstanceIndex::build(const Sources& sources
 
 void InstanceIndex::addFolder(const std::string& folder, const IndexLimits& limits,
                               std::chrono::steady_clock::time_point deadline,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, const std::string& skip) {
     const bool covered = std::any_of(m_folders.begin(), m_folders.end(), [&](const auto& f) {
         return f == folder || isInside(folder, f);
     });
@@ -92,7 +93,7 @@ void InstanceIndex::addFolder(const std::string& folder, const IndexLimits& limi
     walk.maxDepth = limits.maxDepth;
     walk.deadline = deadline;
     walk.stop = stop;
-    const FolderScan scan = scanFolder(folder, walk, limits.threads);
+    const FolderScan scan = scanFolder(folder, walk, limits.threads, skip);
     for (const IndexedInstance& found : scan.instances) {
         m_scanned.try_emplace(found.header->sopInstanceUid, Located{found.path, found.header, {}});
     }

@@ -129,6 +129,22 @@ TEST_F(IndexTest, ReportFolderFirstThenDicomdirThenSettingsFolders) {
     EXPECT_EQ(index->searchedText().find((base / "cd" / "REPORTS" / "SR").string() + ", "), 0u);
 }
 
+// The report is not one of its own instances: its file is not read again (a large report
+// takes as long as the rest of the search), and the scan it skipped does not make another
+// report of the same folder miss it.
+TEST_F(IndexTest, TheReportItselfIsLeftOutOfItsOwnIndexOnly) {
+    const fs::path own = base / "cd" / "REPORTS" / "SR" / "own.dcm";
+    fs::copy_file(testing::fixture("tiny_enhanced.dcm"), own);
+    InstanceIndex::Sources sources;
+    sources.reportPath = own.string();
+    EXPECT_FALSE(InstanceIndex::build(sources)->find(testing::kEnhancedUid));
+
+    sources.reportPath = report;
+    const auto beside = InstanceIndex::build(sources)->find(testing::kEnhancedUid);
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(beside->path, own.string());
+}
+
 TEST_F(IndexTest, SymlinkOutOfTheReportFolderIsNotFollowed) {
     fs::create_symlink(base / "elsewhere" / "ct.dcm", base / "cd" / "REPORTS" / "SR" / "ct.dcm");
     fs::remove(base / "cd" / "DICOMDIR");

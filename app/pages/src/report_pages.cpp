@@ -375,9 +375,8 @@ PageOutcome makePage(DCMHandle* list, const PageRequest& request, const PieceSin
 
 namespace {
 
-PageOutcome makePageOfFileOrThrow(const std::string& dicomPath, const PageRequest& request,
-                                  const PieceSink& sink) {
-    ReportFile file(dicomPath);
+PageOutcome makePageOfReportOrThrow(ReportFile& file, const PageRequest& request,
+                                    const PieceSink& sink) {
     if (!file.ok()) {
         PageOutcome outcome;
         outcome.conversionFailed = true;
@@ -402,7 +401,16 @@ PageOutcome makePageOfFileOrThrow(const std::string& dicomPath, const PageReques
 PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,
                            const PieceSink& sink) {
     try {
-        return makePageOfFileOrThrow(dicomPath, request, sink);
+        ReportFile file(dicomPath);
+        return makePageOfReportOrThrow(file, request, sink);
+    } catch (...) {
+        return failureInFlight();
+    }
+}
+
+PageOutcome makePageOfReport(ReportFile& file, const PageRequest& request, const PieceSink& sink) {
+    try {
+        return makePageOfReportOrThrow(file, request, sink);
     } catch (...) {
         return failureInFlight();
     }

@@ -1,5 +1,6 @@
 #include "reportimages/report_items.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
@@ -262,13 +263,45 @@ private:
 
 }  // namespace
 
-const PictureItem* ReportContent::item(std::string_view path) const {
-    for (const PictureItem& i : items) {
-        if (i.path == path) {
-            return &i;
+namespace {
+
+// Document order of two item paths: their numbers compared one by one, a parent before its
+// children ("1.2" < "1.2.1" < "1.10").
+bool beforeInDocument(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::size_t aEnd = std::min(a.find('.', i), a.size());
+        const std::size_t bEnd = std::min(b.find('.', j), b.size());
+        const std::string_view x = a.substr(i, aEnd - i);
+        const std::string_view y = b.substr(j, bEnd - j);
+        if (x.size() != y.size()) {
+            return x.size() < y.size();  // numbers without leading zeros
         }
+        if (x != y) {
+            return x < y;
+        }
+        i = aEnd + 1;
+        j = bEnd + 1;
     }
-    return nullptr;
+    return i >= a.size() && j < b.size();  // a is b's parent or above it
+}
+
+}  // namespace
+
+const PictureItem* ReportContent::item(std::string_view path) const {
+    // Items are collected in document order: a large report's pages ask for thousands.
+    const auto at = std::lower_bound(items.begin(), items.end(), path,
+                                     [](const PictureItem& i, std::string_view p) {
+                                         return beforeInDocument(i.path, p);
+                                     });
+    if (at != items.end() && at->path == path) {
+        return &*at;
+    }
+    // A list put together in another order is searched through.
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [path](const PictureItem& i) { return i.path == path; });
+    return found != items.end() ? &*found : nullptr;
 }
 
 ReportContent collectPictureItems(const dcm::DataSetView& report) {

@@ -44,6 +44,11 @@ void ImageSession::request(std::string url, Done done) {
     m_changed.notify_all();
 }
 
+std::size_t ImageSession::itemCount() const {
+    const std::lock_guard lock(m_mutex);
+    return m_itemCount;
+}
+
 std::shared_ptr<const reportimages::ReportPictures> ImageSession::pictures() const {
     const std::lock_guard lock(m_mutex);
     return m_pictures;
@@ -75,6 +80,7 @@ void ImageSession::run() {
             {
                 const std::lock_guard lock(m_mutex);
                 m_items = content.items.empty() ? Items::None : Items::Some;
+                m_itemCount = content.items.size();
             }
             m_changed.notify_all();
         });

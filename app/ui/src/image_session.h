@@ -39,6 +39,8 @@ public:
     // Waits until the report's picture items are known: true when it has any, false when it
     // has none, cannot be read, or the session is being dropped.
     [[nodiscard]] bool waitForItems();
+    // The report's picture items, once waitForItems has returned (0 before).
+    [[nodiscard]] std::size_t itemCount() const;
 
     // Asks for the picture at a picture address (reportimages/image_url.h). done runs on the
     // session's thread once the picture is drawn, or a placeholder that says why there is
@@ -68,6 +70,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     Items m_items = Items::Unknown;
+    std::size_t m_itemCount = 0;
     bool m_built = false;
     bool m_finished = false;  // the thread's work is over
     std::shared_ptr<const reportimages::ReportPictures> m_pictures;

@@ -119,6 +119,51 @@ documents::ContentOutline buildFrom(const std::string& path) {
 
 }  // namespace
 
+// The outline's entries, made on the reading thread apart from any view: an item added to a
+// view one at a time tells it of every change (seconds for 100,000 items on the UI thread);
+// the view takes the whole tree at once.
+struct OutlineDock::Items {
+    std::unique_ptr<QTreeWidgetItem> root;  // null: not a structured report, no outline
+    QHash<QString, QTreeWidgetItem*> entries;
+    int depth = 0;  // levels unfolded at first
+    bool truncated = false;
+    std::size_t items = 0;
+};
+
+namespace {
+
+std::shared_ptr<OutlineDock::Items> itemsOf(const documents::ContentOutline& outline) {
+    auto made = std::make_shared<OutlineDock::Items>();
+    if (outline.root.path.empty() || (outline.items == 0 && outline.root.valueType.empty())) {
+        return made;
+    }
+    made->depth = documents::expandDepth(outline);
+    made->truncated = outline.truncated;
+    made->items = outline.items;
+    std::function<QTreeWidgetItem*(const documents::OutlineEntry&)> add =
+        [&](const documents::OutlineEntry& e) {
+            auto* item = new QTreeWidgetItem;
+            const QString path = QString::fromStdString(e.path);
+            const QString label = QString::fromStdString(e.label());
+            item->setText(0, label);
+            item->setToolTip(0, label);
+            item->setData(0, kPathRole, path);
+            item->setData(0, kContainerRole, e.valueType == "CONTAINER");
+            made->entries.insert(path, item);
+            QList<QTreeWidgetItem*> children;
+            children.reserve(static_cast<qsizetype>(e.children.size()));
+            for (const documents::OutlineEntry& child : e.children) {
+                children.append(add(child));
+            }
+            item->addChildren(children);
+            return item;
+        };
+    made->root.reset(add(outline.root));
+    return made;
+}
+
+}  // namespace
+
 OutlineDock::OutlineDock(QWebEngineView* view, QWidget* parent) : QWidget(parent), m_view(view) {
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("outlineTree"));
@@ -180,47 +225,35 @@ void OutlineDock::showDocument(const QString& path) {
     clear();
     m_path = path;
     const int generation = m_generation;
-    auto result = std::make_shared<documents::ContentOutline>();
+    auto result = std::make_shared<std::shared_ptr<Items>>();
     const std::string file = path.toStdString();
-    QThread* build = QThread::create([file, result] { *result = buildFrom(file); });
+    QThread* build = QThread::create([file, result] { *result = itemsOf(buildFrom(file)); });
     connect(build, &QThread::finished, this, [this, build, generation, result] {
         m_builds.removeAll(build);
         build->deleteLater();
         if (generation == m_generation) {
-            populate(*result);
+            if (*result) {
+                populate(**result);
+            }
         }
     });
     m_builds.append(build);
     build->start(QThread::LowPriority);
 }
 
-void OutlineDock::populate(const documents::ContentOutline& outline) {
+void OutlineDock::populate(Items& items) {
     m_tree->clear();
     m_entries.clear();
-    // Not a structured report (an XML or HTML page, an encapsulated document): no outline.
-    if (outline.root.path.empty() || (outline.items == 0 && outline.root.valueType.empty())) {
+    if (!items.root) {
         emit outlineReady(0);
         return;
     }
-    const int depth = documents::expandDepth(outline);
-    std::function<void(const documents::OutlineEntry&, QTreeWidgetItem*, int)> add =
-        [&](const documents::OutlineEntry& e, QTreeWidgetItem* parent, int level) {
-            auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
-            const QString path = QString::fromStdString(e.path);
-            item->setText(0, QString::fromStdString(e.label()));
-            item->setToolTip(0, QString::fromStdString(e.label()));
-            item->setData(0, kPathRole, path);
-            item->setData(0, kContainerRole, e.valueType == "CONTAINER");
-            m_entries.insert(path, item);
-            for (const documents::OutlineEntry& child : e.children) {
-                add(child, item, level + 1);
-            }
-            item->setExpanded(level < depth);
-        };
-    add(outline.root, nullptr, 0);
-    if (outline.truncated) {
+    m_tree->addTopLevelItem(items.root.release());
+    m_tree->expandToDepth(items.depth - 1);
+    m_entries = std::move(items.entries);
+    if (items.truncated) {
         auto* more = new QTreeWidgetItem(m_tree);
-        more->setText(0, tr("(the outline shows the first %1 items)").arg(outline.items));
+        more->setText(0, tr("(the outline shows the first %1 items)").arg(items.items));
         more->setFlags(Qt::ItemIsEnabled);
     }
     emit outlineReady(static_cast<int>(m_entries.size()));

@@ -52,9 +52,12 @@ void PageStream::append(QByteArrayView piece) {
     if (piece.isEmpty()) {
         return;
     }
+    QByteArray bytes = piece.toByteArray();
     {
         const std::lock_guard lock(m_mutex);
-        m_bytes.append(piece);
+        m_starts.push_back(m_size);
+        m_size += bytes.size();
+        m_pieces.push_back(std::move(bytes));
     }
     emit grew();
 }
@@ -74,16 +77,26 @@ bool PageStream::finished() const {
 
 qsizetype PageStream::size() const {
     const std::lock_guard lock(m_mutex);
-    return m_bytes.size();
+    return m_size;
 }
 
 qsizetype PageStream::copy(qsizetype offset, char* to, qsizetype max) const {
     const std::lock_guard lock(m_mutex);
-    const qsizetype n = std::clamp<qsizetype>(m_bytes.size() - offset, 0, std::max<qsizetype>(max, 0));
-    if (n > 0) {
-        std::memcpy(to, m_bytes.constData() + offset, static_cast<std::size_t>(n));
+    if (offset < 0 || offset >= m_size || max <= 0) {
+        return 0;
     }
-    return n;
+    // The piece that holds offset, then the ones after it.
+    auto at = static_cast<std::size_t>(
+        std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin() - 1);
+    qsizetype copied = 0;
+    for (; at < m_pieces.size() && copied < max; ++at) {
+        const QByteArray& bytes = m_pieces[at];
+        const qsizetype from = offset + copied - m_starts[at];
+        const qsizetype n = std::min(bytes.size() - from, max - copied);
+        std::memcpy(to + copied, bytes.constData() + from, static_cast<std::size_t>(n));
+        copied += n;
+    }
+    return copied;
 }
 
 QIODevice* PageStream::reader(QObject* parent) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QRectF>
 #include <QTimer>
 #include <QVariantMap>
@@ -22,6 +23,10 @@ QString paperScript() {
     }
     return QString::fromUtf8(file.readAll());
 }
+
+// How long a job waits for the pictures of a page that loads them when scrolled near.
+constexpr int kPictureCheckMs = 100;
+constexpr int kPictureChecks = 6000;  // ten minutes
 
 // Wide tables go across the paper (paper already set across stays so).
 constexpr QPageLayout::Orientation kWideOrientation = QPageLayout::Landscape;
@@ -83,6 +88,35 @@ void PaperJob::onLoaded(bool ok) {
         finish(tr("The report could not be loaded for printing."));
         return;
     }
+    waitForPictures();
+}
+
+void PaperJob::waitForPictures() {
+    if (m_cancelled) {
+        finish(tr("Cancelled."));
+        return;
+    }
+    const QPointer<PaperJob> self(this);
+    m_page->runJavaScript(
+        QStringLiteral("(() => { let waiting = 0;"
+                       " for (const i of document.images) {"
+                       "   if (i.dataset.src && !i.getAttribute('src')) i.src = i.dataset.src;"
+                       "   if (!i.complete) ++waiting; }"
+                       " return waiting; })()"),
+        QWebEngineScript::ApplicationWorld, [self](const QVariant& waiting) {
+            if (!self) {
+                return;
+            }
+            // Bounded: a picture that never comes is printed as the browser shows it.
+            if (waiting.toInt() > 0 && ++self->m_pictureChecks < kPictureChecks) {
+                QTimer::singleShot(kPictureCheckMs, self, &PaperJob::waitForPictures);
+                return;
+            }
+            self->layOut();
+        });
+}
+
+void PaperJob::layOut() {
     const QString script = paperScript();
     if (script.isEmpty()) {
         finish(tr("The page layout script is missing."));

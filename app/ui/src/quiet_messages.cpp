@@ -33,11 +33,15 @@ bool isKnownNoise(QtMsgType type, const char* category, const QString& message) 
     if (type != QtWarningMsg) {
         return false;
     }
+    // One message, too long for a line: written as two literals outside the list, where joining
+    // them cannot be mistaken for a missing comma.
+    static const char kContextFailed[] =
+        "WebEngineContext used before QtWebEngineCore::initialize() or OpenGL context creation "
+        "failed.";
     static const char* const kWarnings[] = {
         // No OpenGL off screen or on a virtual display: the engine draws in software.
         "No suitable graphics backend found",
-        "WebEngineContext used before QtWebEngineCore::initialize() or OpenGL context creation "
-        "failed.",
+        kContextFailed,
         // The offscreen and some X11 set-ups cannot pass size hints on; nothing depends on them.
         "This plugin does not support propagateSizeHints()",
     };

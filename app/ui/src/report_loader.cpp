@@ -200,6 +200,11 @@ void ReportLoader::run(quint64 id, const QString& path) {
     app::PageParams params;
     if (images && images->waitForItems()) {
         params.emplace_back("images", "yes");
+        if (images->itemCount() > m_picturesWithThePage.load()) {
+            // Each picture costs the engine a document of its own: thousands of them would
+            // hold the page's load back by minutes. They come as they are scrolled near.
+            params.emplace_back("picture-loading", "lazy");
+        }
     } else {
         images.reset();  // nothing to draw
     }

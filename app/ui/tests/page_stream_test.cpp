@@ -54,4 +54,22 @@ TEST(PageStreamTest, ReadersFollowThePageAndEndWithIt) {
     EXPECT_TRUE(late->atEnd());
 }
 
+// The page is kept as the pieces came: a copy from any offset, of any length, gives the
+// bytes of the whole page there, across as many pieces as it spans.
+TEST(PageStreamTest, CopiesGoAcrossPieces) {
+    PageStream stream;
+    const QByteArray whole = "abcdefgh";
+    for (const char* piece : {"abc", "d", "efg", "h"}) {
+        stream.append(piece);
+    }
+    ASSERT_EQ(stream.size(), whole.size());
+    for (qsizetype offset = 0; offset <= whole.size(); ++offset) {
+        for (qsizetype max = 0; max <= whole.size() + 1; ++max) {
+            char out[16] = {};
+            const qsizetype n = stream.copy(offset, out, max);
+            EXPECT_EQ(QByteArray(out, n), whole.mid(offset, max)) << offset << " " << max;
+        }
+    }
+}
+
 }  // namespace

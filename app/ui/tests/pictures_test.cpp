@@ -24,9 +24,11 @@
 #include "pane_image.h"
 #include "reportimages/annotate.h"
 #include "report_folder.h"
+#include "testsupport/pdf_text.h"
 #include "ui/image_pane.h"
 #include "ui/main_frame.h"
 #include "ui/outline_dock.h"
+#include "ui/report_paper.h"
 #include "ui/report_loader.h"
 #include "ui/tarvex_view.h"
 #include "ui_test_env.h"
@@ -170,6 +172,45 @@ TEST_F(WindowPictures, NoPicturesWithoutItemsOrWithAStylesheetThatAsksForNone) {
     ASSERT_EQ(opened, testing::Opened::Loaded);
     EXPECT_TRUE(testing::pageText(frame.view()).startsWith(QStringLiteral("Own layout: ")));
     EXPECT_TRUE(pictureSizes(frame.view()).isEmpty());
+}
+
+// A report with more pictures than the window loads with its page: the page counts as loaded
+// without them, each gets its address as the view comes near it, and a paper copy, whose page
+// is never on screen, still holds them all.
+TEST_F(WindowPictures, PicturesOfALargeReportComeAfterItsLoadAndAllGoOnPaper) {
+    const ReportFolder study("missing.dcm");
+    CMainFrame frame;
+    frame.resize(1000, 700);
+    frame.show();
+    frame.loader()->setPicturesWithThePage(1);
+    ASSERT_EQ(testing::openAndWait(frame, QString::fromStdString(study.reportPath)),
+              testing::Opened::Loaded);
+    EXPECT_EQ(testing::runScript(frame.view(),
+                                 QStringLiteral("document.querySelectorAll('img.picture').length + ' '"
+                                                " + document.querySelectorAll('img[data-src]').length")),
+              QStringLiteral("2 2"));
+    // Unfolded, as a user does to see them.
+    (void)testing::runScript(frame.view(), QStringLiteral("document.querySelectorAll('details')"
+                                                          ".forEach(d => d.open = true)"));
+    QStringList sizes = pictureSizes(frame.view());
+    for (int i = 0; i < 200 && (sizes.size() != 2 || sizes.contains(QStringLiteral("0 x 0")) ||
+                                sizes.contains(QStringLiteral("loading")));
+         ++i) {
+        QTest::qWait(50);
+        sizes = pictureSizes(frame.view());
+    }
+    ASSERT_EQ(sizes.size(), 2) << sizes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sizes[0], QStringLiteral("240 x 240"));
+    EXPECT_TRUE(sizes[1].startsWith(QStringLiteral("240 x "))) << sizes[1].toStdString();
+    EXPECT_NE(sizes[1], QStringLiteral("240 x 240"));
+
+    const QString pdf = testing::scratchDir() + QStringLiteral("/later.pdf");
+    QSignalSpy saved(frame.paper(), &ReportPaper::pdfSaved);
+    ASSERT_TRUE(frame.paper()->exportPdf(pdf));
+    ASSERT_TRUE(saved.wait(170'000));
+    ASSERT_TRUE(saved.first().at(1).toBool()) << saved.first().at(2).toString().toStdString();
+    // The placeholder of the image that is nowhere is drawn as text.
+    EXPECT_TRUE(tarvex::testing::readPdfRawText(pdf).contains(QStringLiteral("Image not found")));
 }
 
 // A report shown in pieces (cut here into runs of one root item, as a large report is) gets the

@@ -262,7 +262,7 @@ void DCMMemoryStream::GiveBackTaken() noexcept {
     const auto base = reinterpret_cast<uintptr_t>(buffer_);
     const uintptr_t from = (base + givenBack_ + page - 1) & ~(page - 1);
     const uintptr_t to = (base + taken) & ~(page - 1);
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) {
+    if (to > from && ::madvise(buffer_ + (from - base), to - from, MADV_DONTNEED) == 0) {
         givenBack_ = static_cast<uint32_t>(to - base);
     }
 }

@@ -30,9 +30,11 @@ struct FolderScan {
     std::string error;  // the folder could not be read at all
 };
 
-// folder: canonical. threads: readers to use (0: one per core, at most four).
+// folder: canonical. threads: readers to use (0: one per core, at most four). skip: a file
+// (canonical) neither read nor listed: the report whose pictures are looked for, which its
+// caller has read already (a large one takes as long to read again as the whole search).
 [[nodiscard]] FolderScan scanFolder(const std::string& folder, const WalkLimits& limits,
-                                    unsigned threads = 0);
+                                    unsigned threads = 0, const std::string& skip = {});
 
 // Forgets every folder scanned so far (the next scan reads every header again).
 void forgetScannedFolders();

@@ -1,5 +1,5 @@
 // Where the instances a report refers to are: an index by SOP Instance UID over the report's
-// own folder and its sub-folders, the nearest DICOMDIR in that folder or above it, and the
+// own folder and its sub-folders (the report itself left out), the nearest DICOMDIR in that folder or above it, and the
 // extra folders the user chose, searched in that order (the first copy found wins).
 //
 // Only headers are read; the pixels stay in the files. The work is bounded in files and time
@@ -72,7 +72,8 @@ public:
 private:
     InstanceIndex() = default;
     void addFolder(const std::string& folder, const IndexLimits& limits,
-                   std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop);
+                   std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop,
+                   const std::string& skip = {});
     void addDicomdir(const std::string& reportFolder, int levelsUp);
 
     struct Listed {

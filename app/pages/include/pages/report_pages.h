@@ -73,4 +73,10 @@ using PieceSink = std::function<void(std::string_view piece)>;
 [[nodiscard]] PageOutcome makePageOfFile(const std::string& dicomPath, const PageRequest& request,
                                          const PieceSink& sink);
 
+class ReportFile;
+// The same for a file its caller has read already (to look at the report before its page is
+// made); the list's elements are back in place when this returns.
+[[nodiscard]] PageOutcome makePageOfReport(ReportFile& file, const PageRequest& request,
+                                           const PieceSink& sink);
+
 }  // namespace tarvex::pages

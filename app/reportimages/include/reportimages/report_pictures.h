@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,10 @@
 #include "reportimages/picture.h"
 #include "reportimages/placement.h"
 #include "reportimages/report_items.h"
+
+namespace dcm {
+class DataSetView;
+}
 
 namespace tarvex::reportimages {
 
@@ -43,6 +49,12 @@ public:
     [[nodiscard]] static Opened open(const std::string& reportPath, const Options& options,
                                      const std::atomic<bool>* stop = nullptr,
                                      const ContentRead& contentRead = {});
+    // The same for a report its caller has read already (its data set, and the file it was
+    // read from, whose folder is searched).
+    [[nodiscard]] static Opened ofReport(const dcm::DataSetView& report,
+                                         const std::string& reportPath, const Options& options,
+                                         const std::atomic<bool>* stop = nullptr,
+                                         const ContentRead& contentRead = {});
 
     [[nodiscard]] const ReportContent& content() const { return m_content; }
     [[nodiscard]] const instances::InstanceIndex& index() const { return *m_index; }
@@ -53,7 +65,9 @@ public:
         std::string bytes;
         bool shown = false;  // false: a placeholder says why there is no picture
     };
-    // The picture at a picture address: a thumbnail, or a placeholder with the reason.
+    // The picture at a picture address: a thumbnail, or a placeholder with the reason. Items
+    // that show the same (a frame without a graphic, or the same reason for none) share one
+    // drawing: a large report names a few hundred images from thousands of items.
     [[nodiscard]] Picture picture(std::string_view url) const;
 
     // html made to stand alone: each picture address in a src attribute becomes a data: URI of
@@ -65,11 +79,22 @@ public:
 
 private:
     ReportPictures() = default;
+    static Opened withIndex(std::shared_ptr<ReportPictures> pictures,
+                            const std::string& reportPath, const Options& options,
+                            const std::atomic<bool>* stop);
+    [[nodiscard]] std::shared_ptr<const Picture> drawn(std::string_view url) const;
+    // The drawing kept under key, or the one draw makes (kept while the budget allows).
+    [[nodiscard]] std::shared_ptr<const Picture> shared(
+        const std::string& key, const std::function<Picture()>& draw) const;
 
     ReportContent m_content;
     std::shared_ptr<const instances::InstanceIndex> m_index;
     ThumbnailSize m_thumbnail;
     FrameSource m_frames;
+
+    mutable std::mutex m_sharedMutex;
+    mutable std::map<std::string, std::shared_ptr<const Picture>, std::less<>> m_shared;
+    mutable std::size_t m_sharedBytes = 0;
 };
 
 }  // namespace tarvex::reportimages

@@ -58,12 +58,14 @@ public:
     void foldSection(const QString& path, bool fold);
     void unfoldAll();
 
+    struct Items;  // the entries of one outline, made off the UI thread
+
 signals:
     // The outline of the last file asked for is shown (entries: how many).
     void outlineReady(int entries);
 
 private:
-    void populate(const documents::ContentOutline& outline);
+    void populate(Items& items);
     void onCurrentChanged(QTreeWidgetItem* current);
     void syncWithPage();
     void showContextMenu(const QPoint& at);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -41,7 +42,11 @@ signals:
 
 private:
     mutable std::mutex m_mutex;  // the engine's thread reads while the UI thread appends
-    QByteArray m_bytes;
+    // The pieces as they came, each with where it starts in the page: appending never moves
+    // what is there (one growing array copied tens of megabytes on the UI thread).
+    std::vector<QByteArray> m_pieces;
+    std::vector<qsizetype> m_starts;
+    qsizetype m_size = 0;
     bool m_finished = false;
 };
 

@@ -56,6 +56,9 @@ private:
     // An encapsulated PDF document shown as itself goes to paper as it is, byte for byte.
     void takeShownPdf();
     void onLoaded(bool ok);
+    // Pictures a large page loads only when scrolled near are all loaded before the layout.
+    void waitForPictures();
+    void layOut();
     void onPrepared(const QVariant& layout);
     void printNextSegment();
     void onPartPrinted(const QByteArray& pdf);
@@ -72,6 +75,7 @@ private:
     print::PaperPdf m_result;
     bool m_cancelled = false;
     bool m_done = false;
+    int m_pictureChecks = 0;
 };
 
 // Width of the printable area of a layout in CSS pixels (96 per inch), as the browser lays out.

@@ -59,6 +59,9 @@ public:
     // Whether a DICOM report's pictures are shown (on unless turned off: --no-images). Takes
     // effect from the next open.
     void setPicturesWanted(bool wanted) { m_picturesWanted.store(wanted); }
+    // A report with more picture items than this loads them as they are scrolled near, after
+    // its page (each costs the engine a document of its own). From the next open.
+    void setPicturesWithThePage(std::size_t most) { m_picturesWithThePage.store(most); }
 
     // For tests: called on the worker thread before each step of every open.
     void setStepObserver(std::function<void(app::OpenStep)> observer);
@@ -107,6 +110,7 @@ private:
     CTarvexView* m_pView;
     std::atomic<quint64> m_wanted{0};  // the newest open; 0 after cancel()
     std::atomic<bool> m_picturesWanted{true};
+    std::atomic<std::size_t> m_picturesWithThePage{100};
     quint64 m_lastId = 0;
     bool m_busy = false;
     QString m_pendingPath;
