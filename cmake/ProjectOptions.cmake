@@ -4,6 +4,7 @@ option(TARVEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 option(TARVEX_BUILD_GUI "Build the Qt desktop viewer" ON)
 option(TARVEX_BUILD_BENCH "Build the Google Benchmark programs" ON)
 option(TARVEX_BUILD_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+option(TARVEX_JEMALLOC "Link the programs with jemalloc (not with the sanitizers)" ON)
 
 add_library(tarvex_options INTERFACE)
 target_compile_options(tarvex_options INTERFACE
@@ -29,3 +30,13 @@ add_library(tarvex_test_paths INTERFACE)
 target_compile_definitions(tarvex_test_paths INTERFACE
     TARVEX_SHARED_DIR="${TARVEX_SHARED_DIR}"
     TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The programs' allocator. Making a report page creates and frees millions of small nodes and
+# strings on both cores; glibc's malloc spent about a third of a large page's time in itself
+# (consolidating and trimming), jemalloc a small part of that. The sanitizers bring their own.
+add_library(tarvex_allocator INTERFACE)
+if(TARVEX_JEMALLOC AND NOT TARVEX_SANITIZE)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+    target_link_libraries(tarvex_allocator INTERFACE PkgConfig::JEMALLOC)
+endif()

@@ -21,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using app::CIniProfile;
 
-const std::string kSampleReport =
-    std::string(TARVEX_FUZZ_DIR) + "/seeds/read_convert/dcmjs__sample-sr.dcm";
-const std::string kBundledDictionary =
-    std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
-const std::string kBundledStylesheet = std::string(TARVEX_SOURCE_DIR) + "/data/SRParser.xsl";
-
 class HostileIni : public ::testing::Test {
 protected:
     void SetUp() override {

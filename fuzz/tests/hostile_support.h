@@ -27,6 +27,13 @@ using tarvex::testing::RecordingSink;
 using tarvex::testing::ScratchDir;
 using tarvex::testing::slurp;
 
+// A small report that opens and converts, and the dictionary and stylesheet that ship.
+inline const std::string kSampleReport =
+    std::string(TARVEX_FUZZ_DIR) + "/seeds/read_convert/dcmjs__sample-sr.dcm";
+inline const std::string kBundledDictionary =
+    std::string(TARVEX_SOURCE_DIR) + "/data/dicom-dictionary.txt";
+inline const std::string kBundledStylesheet = std::string(TARVEX_SOURCE_DIR) + "/data/SRParser.xsl";
+
 class RecordingView final : public app::IReportView {
 public:
     void navigate(const std::string& path) override { pages.push_back(path); }

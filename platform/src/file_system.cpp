@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "system_error.h"
@@ -86,11 +87,32 @@ mode_t replacementMode(const std::string& target) {
     return 0666 & ~currentUmask();
 }
 
+// Writes straight into a target that is a character device or a named pipe (/dev/null,
+// /dev/stdout, a pipe a script made): such a target has no folder to put a fresh file in
+// and renaming over it, as root, would replace the device with a plain file.
+template <typename Producer>
+bool writeThrough(const std::string& target, std::string& error, Producer&& produce) {
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!out.valid()) {
+        error = errnoText("cannot open " + target, errno);
+        return false;
+    }
+    bool ok = produce(out.get(), error);
+    if (!out.reset() && ok) {
+        error = errnoText("cannot write " + target, errno);
+        ok = false;
+    }
+    return ok;
+}
+
 // Streams bytes from a producer into a fresh file beside target, then renames it over
 // target. The fresh file is removed when anything fails.
 template <typename Producer>
 bool replaceFile(const std::string& target, Durability durability, std::string& error,
                  Producer&& produce) {
+    if (writesStraightThrough(target)) {
+        return writeThrough(target, error, std::forward<Producer>(produce));
+    }
     std::string pattern = target + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -124,6 +146,12 @@ bool replaceFile(const std::string& target, Durability durability, std::string& 
 }
 
 }  // namespace
+
+bool writesStraightThrough(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 &&
+           (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+}
 
 bool copyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
     // Non-blocking, so that a named pipe given as the source is refused instead of waited on.

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "testsupport/scratch_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -292,6 +294,53 @@ TEST_F(FileSystemTest, StreamedWriteReplacesOnlyWhenTheProducerFinishes) {
     EXPECT_EQ(error, "gave up");
     EXPECT_EQ(slurp(target), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+}
+
+// A named pipe (like /dev/stdout, a device) is written into, whether named or reached through a
+// link; renaming a fresh file over it would replace the pipe and leave its reader waiting.
+TEST_F(FileSystemTest, WritersWriteIntoANamedPipeInsteadOfReplacingIt) {
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(m_dir / "pipe", m_dir / "link");
+    put(m_dir / "from", "copied");
+    using Writer = bool (*)(const std::string& target, std::string& error);
+    const std::pair<const char*, Writer> writers[] = {
+        {"written",
+         [](const std::string& target, std::string& error) {
+             return writeFileReplacing(target, "written", error);
+         }},
+        {"streamed",
+         [](const std::string& target, std::string& error) {
+             return streamFileReplacing(
+                 target, [](const WriteBytes& write, std::string&) { return write("streamed"); },
+                 error);
+         }},
+        {"copied",
+         [](const std::string& target, std::string& error) {
+             return copyFileReplacing(
+                 (fs::path(target).parent_path() / "from").string(), target, error);
+         }},
+    };
+    for (const char* name : {"pipe", "link"}) {
+        const std::string target = (m_dir / name).string();
+        for (const auto& [expected, writer] : writers) {
+            SCOPED_TRACE(std::string(name) + ": " + expected);
+            EXPECT_TRUE(writesStraightThrough(target));
+            // The reading end is open before the write, so the writer never waits for it.
+            const int reader = ::open((m_dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+            std::string error;
+            EXPECT_TRUE(writer(target, error)) << error;
+            std::array<char, 64> buffer{};
+            const ssize_t got = ::read(reader, buffer.data(), buffer.size());
+            ::close(reader);
+            EXPECT_EQ(std::string(buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0),
+                      expected);
+        }
+    }
+    EXPECT_EQ(fs::symlink_status(m_dir / "pipe").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link"));
+    EXPECT_FALSE(writesStraightThrough((m_dir / "from").string()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(FileSystemTest, OnlyRegularFilesCountAsReadableAndNothingBlocks) {

@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <libxml/dict.h>
-#include <libxml/xmlmemory.h>
 
-#include "dcm/core/handles.h"
-#include "dcm/core/vr.h"
+#include "dcm/dataset_view.h"
 #include "dicomtext/unicode.h"
 #include "number_text.h"
 #include "xml_text.h"
@@ -23,48 +26,56 @@ constexpr uint32_t kSpecificCharacterSet = 0x00080005;
 constexpr uint32_t kTransferSyntaxUid = 0x00020010;
 using dcm::kBigEndian;
 using dcm::kLittleEndian;
+using Numbers = dcm::VRTraits::Numbers;
+using Nature = dcm::VRTraits::Nature;
+constexpr VRCode kPersonName = dcm::DCMMakeVRCode('P', 'N');
+constexpr VRCode kUnknown = dcm::DCMMakeVRCode('U', 'N');
 
 enum class ValueForm { None, String, Hex, Integer, Float, Sq };
 
 // How a value is written, from the toolkit's VR table: texts as they are,
 // numbers through the accessors, other binary values as hex. UN values are
 // written as text, whatever they hold.
-ValueForm formOf(VRCode vr) {
-    const dcm::VRInfo* info = dcm::findVR(vr);
-    if (info == nullptr) {
+ValueForm formOf(VRCode vr, const std::optional<dcm::VRTraits>& traits) {
+    if (!traits) {
         return ValueForm::None;
     }
-    if (vr == dcm::vr::UN) {
+    if (vr == kUnknown) {
         return ValueForm::String;
     }
-    switch (info->nature) {
-        case dcm::VRNature::Text:
+    switch (traits->nature) {
+        case Nature::Text:
             return ValueForm::String;
-        case dcm::VRNature::Sequence:
+        case Nature::Sequence:
             return ValueForm::Sq;
-        case dcm::VRNature::Binary:
+        case Nature::Binary:
             break;
     }
-    if (info->floatRule == dcm::FloatRule::Float32 || info->floatRule == dcm::FloatRule::Float64) {
-        return ValueForm::Float;
+    switch (traits->numbers) {
+        case Numbers::Float32:
+        case Numbers::Float64:
+            return ValueForm::Float;
+        case Numbers::None:
+            return ValueForm::Hex;
+        default:
+            return ValueForm::Integer;
     }
-    return info->intRule != dcm::IntRule::None ? ValueForm::Integer : ValueForm::Hex;
 }
 
 // Texts in the Specific Character Set are those of the VRs that may hold
 // more than the default repertoire; the others are read as Latin-1.
 bool usesCharset(VRCode vr) {
-    const dcm::VRInfo* info = dcm::findVR(vr);
-    return info != nullptr && info->charset;
+    const std::optional<dcm::VRTraits> traits = dcm::vrTraits(vr);
+    return traits && traits->charset;
 }
 
 // Single-valued texts (and UN) are never split at backslashes.
 TextKind textKind(VRCode vr) {
-    if (vr == dcm::vr::PN) {
+    if (vr == kPersonName) {
         return TextKind::PersonName;
     }
-    const dcm::VRInfo* info = dcm::findVR(vr);
-    if (vr == dcm::vr::UN || (info != nullptr && info->count == dcm::CountRule::One)) {
+    const std::optional<dcm::VRTraits> traits = dcm::vrTraits(vr);
+    if (vr == kUnknown || (traits && traits->singleValued)) {
         return TextKind::Unsplit;
     }
     return TextKind::MultiValued;
@@ -97,25 +108,22 @@ void Converter::statusLine(const char* prefix, DCMStatus status) noexcept {
     messages_.line(prefix, text);
 }
 
-void Converter::addText(xmlNodePtr parent, const std::string& text) {
-    // Short texts (most codes, dates and numbers) are kept inside the node,
-    // in the two pointer fields a text node does not use, the way libxml2's
-    // own parser stores them with XML_PARSE_COMPACT; libxml2 knows such
-    // content and never frees it.
-    // NOLINTNEXTLINE(bugprone-sizeof-expression): the size of the two pointer fields is what is meant
-    constexpr std::size_t kInside = sizeof(xmlNode::properties) + sizeof(xmlNode::nsDef);
-    static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*));
-    xmlNodePtr node = nullptr;
-    if (text.size() < kInside) {
-        node = xmlNewDocText(doc_, nullptr);
-        if (node != nullptr) {
-            auto* inside = reinterpret_cast<char*>(&node->properties);
-            std::memcpy(inside, text.data(), text.size());
-            inside[text.size()] = '\0';
-            node->content = reinterpret_cast<xmlChar*>(inside);
+void Converter::addText(xmlNodePtr parent, std::string_view text) {
+    // libxml2 measures a text in int: a longer one cannot be a node.
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        allocationFailed_ = true;
+        return;
+    }
+    const auto length = static_cast<int>(text.size());
+    xmlNodePtr node = sink_ != nullptr ? sink_->spareText() : nullptr;
+    if (node != nullptr) {
+        xmlNodeSetContentLen(node, xstr(text.data()), length);
+        if (node->content == nullptr) {
+            xmlFreeNode(node);
+            node = nullptr;
         }
     } else {
-        node = xmlNewDocTextLen(doc_, xstr(text.c_str()), static_cast<int>(text.size()));
+        node = xmlNewDocTextLen(doc_, xstr(text.data()), length);
     }
     if (node != nullptr) {
         xmlAddChild(parent, node);
@@ -127,7 +135,6 @@ void Converter::addText(xmlNodePtr parent, const std::string& text) {
 void Converter::setDocument(xmlDocPtr doc) {
     doc_ = doc;
     names_.clear();
-    indents_.clear();
     itemName_ = nullptr;
 }
 
@@ -148,30 +155,19 @@ void Converter::addIndent(xmlNodePtr parent, int tabs) {
     if (!indent_) {
         return;
     }
-    // Indentation repeats at every element: with a dictionary on the
-    // document its text is shared (libxml2 does not free text it finds in
-    // the dictionary), one entry per depth.
+    // "\n" and a tab per level: the deepest indent made so far, cut to size.
     const auto depth = static_cast<std::size_t>(tabs);
-    if (doc_->dict != nullptr) {
-        if (indents_.size() <= depth) {
-            indents_.resize(depth + 1, nullptr);
-        }
-        if (indents_[depth] == nullptr) {
-            std::string text(1, '\n');
-            text.append(depth, '\t');
-            indents_[depth] =
-                xmlDictLookup(doc_->dict, xstr(text.c_str()), static_cast<int>(text.size()));
-        }
-        xmlNodePtr node = indents_[depth] != nullptr ? xmlNewDocText(doc_, nullptr) : nullptr;
-        if (node != nullptr) {
-            node->content = const_cast<xmlChar*>(indents_[depth]);
-            xmlAddChild(parent, node);
+    if (sink_ != nullptr) {
+        if (xmlNodePtr spare = sink_->spareIndent(depth); spare != nullptr) {
+            xmlAddChild(parent, spare);
             return;
         }
     }
-    text_.assign(1, '\n');
-    text_.append(depth, '\t');
-    addText(parent, text_);
+    if (indentText_.size() < depth + 1) {
+        indentText_.assign(1, '\n');
+        indentText_.append(depth, '\t');
+    }
+    addText(parent, std::string_view(indentText_).substr(0, depth + 1));
 }
 
 bool Converter::readRaw(DCMHandle* elem, uint32_t length, std::string& bytes) {
@@ -448,7 +444,8 @@ void Converter::setValueText(DCMHandle* elem, xmlNodePtr node, VRCode vr, const 
     if (length == 0) {
         return;
     }
-    switch (formOf(vr)) {
+    const std::optional<dcm::VRTraits> traits = dcm::vrTraits(vr);
+    switch (formOf(vr, traits)) {
         case ValueForm::String:
             setStringText(elem, node, vr, length, level);
             break;
@@ -457,7 +454,7 @@ void Converter::setValueText(DCMHandle* elem, xmlNodePtr node, VRCode vr, const 
             break;
         case ValueForm::Integer:
         case ValueForm::Float:
-            setNumberText(elem, node, vr, byteOrder);
+            setNumberText(elem, node, traits->numbers, byteOrder);
             break;
         case ValueForm::Sq:
             addText(node, text_.assign("SQ value omitted"));
@@ -489,8 +486,12 @@ void Converter::setStringText(DCMHandle* elem, xmlNodePtr node, VRCode vr, uint3
 
 bool Converter::streamHex(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder) {
     // Only values kept in the order they are written in (no byte swap).
-    const dcm::DCMElem* e = dcm::elemOf(elem);
-    if (byteOrder == kBigEndian || e == nullptr || e->value() == nullptr || e->length != length) {
+    if (byteOrder == kBigEndian) {
+        return false;
+    }
+    const std::optional<dcm::ElementView> view = dcm::ElementView::FromHandle(elem, false);
+    const std::span<const uint8_t> value = view ? view->bytes() : std::span<const uint8_t>();
+    if (value.size() != length) {
         return false;
     }
     sink_->start(node);
@@ -498,7 +499,7 @@ bool Converter::streamHex(DCMHandle* elem, xmlNodePtr node, uint32_t length, int
     std::vector<char> text(2 * kStep);
     for (std::size_t at = 0; at < length; at += kStep) {
         const std::size_t n = std::min<std::size_t>(kStep, length - at);
-        hexEncode(e->value() + at, n, text.data());
+        hexEncode(value.data() + at, n, text.data());
         sink_->putText(std::string_view(text.data(), 2 * n));
     }
     return true;
@@ -512,52 +513,43 @@ void Converter::setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, in
         return;
     }
     // The value is read into the upper half of the text buffer and encoded in
-    // place, so a large pixel value needs its text and nothing more. The
-    // buffer goes to the text node as it is.
+    // place, so the value needs its text and nothing more until the text
+    // node copies it.
     const std::size_t textLength = static_cast<std::size_t>(length) * 2;
-    auto* text = static_cast<char*>(xmlMalloc(textLength + 1));
+    std::unique_ptr<char[]> text(new (std::nothrow) char[textLength + 1]);
     if (text == nullptr) {
         allocationFailed_ = true;
         return;
     }
-    char* upper = text + length;
+    char* upper = text.get() + length;
     uint32_t got = length + 1;
     const DCMStatus st = DCM_GetElemRaw(elem, upper, &got, byteOrder, 0);
     if (st != 0) {
-        xmlFree(text);
         statusLine("DCMXMLConv - can not get raw value from elem - ", st);
         return;
     }
-    hexEncode(reinterpret_cast<const unsigned char*>(upper), length, text);
-    text[textLength] = '\0';
-    xmlNodePtr textNode = xmlNewDocText(doc_, nullptr);
-    if (textNode == nullptr) {
-        xmlFree(text);
-        allocationFailed_ = true;
-        return;
-    }
-    textNode->content = reinterpret_cast<xmlChar*>(text);
-    xmlAddChild(node, textNode);
+    hexEncode(reinterpret_cast<const unsigned char*>(upper), length, text.get());
+    addText(node, std::string_view(text.get(), textLength));
 }
 
-void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int byteOrder) {
+void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, dcm::VRTraits::Numbers numbers,
+                              int byteOrder) {
     uint32_t count = 0;
     const DCMStatus st = DCM_GetElemValueCount(elem, &count);
     if (st != 0) {
         statusLine("DCMXMLConv - can not get value count - ", st);
         count = 0;
     }
-    const bool floating = formOf(vr) == ValueForm::Float;
-    if (vr == dcm::vr::AT) {
+    if (numbers == Numbers::Tag) {
         setTagText(elem, node, count, byteOrder);
         return;
     }
-    const dcm::IntRule rule = dcm::findVR(vr)->intRule;
-    if (rule == dcm::IntRule::Signed64 || rule == dcm::IntRule::Unsigned64) {
-        setWideIntegerText(elem, node, count, rule == dcm::IntRule::Signed64, byteOrder);
+    if (numbers == Numbers::Signed64 || numbers == Numbers::Unsigned64) {
+        setWideIntegerText(elem, node, count, numbers == Numbers::Signed64, byteOrder);
         return;
     }
-    const bool isSigned = rule == dcm::IntRule::Signed16 || rule == dcm::IntRule::Signed32;
+    const bool floating = numbers == Numbers::Float32 || numbers == Numbers::Float64;
+    const bool isSigned = numbers == Numbers::Signed;
     text_.clear();
     char one[64];
     for (uint32_t i = 0; i < count; ++i) {
@@ -567,7 +559,7 @@ void Converter::setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int b
             if (got != 0) {
                 statusLine("DCMXMLConv - can not get float value from elem - ", got);
             } else {
-                appendShortestDecimal(text_, value, vr == dcm::vr::FL);
+                appendShortestDecimal(text_, value, numbers == Numbers::Float32);
             }
         } else {
             int32_t value = 0;

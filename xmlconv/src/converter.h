@@ -12,6 +12,7 @@
 #include <libxml/tree.h>
 
 #include "dcm/byte_order.h"
+#include "dcm/dataset_view.h"
 #include "dcm/dcm_api.h"
 #include "dicomtext/charset.h"
 #include "message_text.h"
@@ -41,6 +42,8 @@ public:
 
     // Writes the document through sink while it is built: each element is
     // written and freed as soon as it is complete.
+    // sink writes this converter's document: the written text nodes it
+    // hands back for reuse belong to it.
     void streamTo(TreeStreamer* sink) noexcept { sink_ = sink; }
     // Builds into another document from here on.
     void setDocument(xmlDocPtr doc);
@@ -91,12 +94,13 @@ private:
     void setStringText(DCMHandle* elem, xmlNodePtr node, VRCode vr, uint32_t length,
                        const Level& level);
     void setHexText(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder);
-    void setNumberText(DCMHandle* elem, xmlNodePtr node, VRCode vr, int byteOrder);
+    void setNumberText(DCMHandle* elem, xmlNodePtr node, dcm::VRTraits::Numbers numbers,
+                       int byteOrder);
     void setTagText(DCMHandle* elem, xmlNodePtr node, uint32_t count, int byteOrder);
     void setWideIntegerText(DCMHandle* elem, xmlNodePtr node, uint32_t count, bool isSigned,
                             int byteOrder);
     const DictEntry& lookup(uint32_t tag, DictEntry& failed);
-    void addText(xmlNodePtr parent, const std::string& text);
+    void addText(xmlNodePtr parent, std::string_view text);
     [[nodiscard]] bool readRaw(DCMHandle* elem, uint32_t length, std::string& bytes);
 
     [[nodiscard]] bool streamHex(DCMHandle* elem, xmlNodePtr node, uint32_t length, int byteOrder);
@@ -108,8 +112,8 @@ private:
     bool allocationFailed_ = false;
     TextDecoder decoder_{dicomtext::Repertoire::Xml};
     std::unordered_map<uint32_t, DictEntry> names_;
-    std::vector<const xmlChar*> indents_;  // "\n" + tabs per depth, in the dictionary
-    const xmlChar* itemName_ = nullptr;    // "Item", in the dictionary
+    std::string indentText_;             // "\n" and the tabs of the deepest indent so far
+    const xmlChar* itemName_ = nullptr;  // "Item", in the dictionary
     std::string raw_;
     std::string text_;
 };

@@ -15,9 +15,24 @@ constexpr int kAttempts = 100;
 
 std::atomic<unsigned> g_serial{0};
 
+// A device or named pipe (/dev/null, /dev/stdout) is written into: renaming a fresh file over
+// it, as root, would replace the device with a plain file.
+bool isDeviceOrPipe(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
 }  // namespace
 
 PendingFile::PendingFile(const char* target) : m_target(target) {
+    if (isDeviceOrPipe(target)) {
+        const int fd = ::open(target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        m_file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (fd >= 0 && m_file == nullptr) {
+            ::close(fd);
+        }
+        return;
+    }
     const std::string stem = m_target + ".part-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < kAttempts && m_file == nullptr; ++attempt) {
         std::string name = stem;
@@ -58,6 +73,9 @@ bool PendingFile::commit() {
     }
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
+    if (m_fresh.empty()) {
+        return closed;  // written straight into a device or pipe
+    }
     if (!closed || ::rename(m_fresh.c_str(), m_target.c_str()) != 0) {
         return false;  // the destructor removes the fresh file
     }

@@ -2,7 +2,8 @@
 // it is complete: a reader never sees half a report, and a conversion that fails or runs out
 // of memory leaves no partial file behind. The fresh file is made with O_EXCL (so nothing
 // planted at its name is followed) and mode 0666, which the process's umask trims as for any
-// new file; it takes the target's mode when it replaces a file.
+// new file; it takes the target's mode when it replaces a file. A target that is or links to
+// a device or a named pipe is written straight into instead.
 #pragma once
 
 #include <cstdio>

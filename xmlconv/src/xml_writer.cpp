@@ -206,9 +206,23 @@ bool writeDocument(xmlDocPtr doc, const char* path) {
 
 namespace xmlconv {
 
-TreeStreamer::TreeStreamer(std::FILE* file) : out_(std::make_unique<Output>(file)) {}
+TreeStreamer::TreeStreamer(std::FILE* file) : out_(std::make_unique<Output>(file)) {
+    for (auto& spares : spareIndents_) {
+        spares.reserve(kSparesPerDepth);  // keeping a node never allocates
+    }
+    spareTexts_.reserve(kSparesPerDepth);
+}
 
-TreeStreamer::~TreeStreamer() = default;
+TreeStreamer::~TreeStreamer() {
+    for (auto& spares : spareIndents_) {
+        for (xmlNodePtr node : spares) {
+            xmlFreeNode(node);
+        }
+    }
+    for (xmlNodePtr node : spareTexts_) {
+        xmlFreeNode(node);
+    }
+}
 
 void TreeStreamer::writeAndFree(xmlNodePtr parent, xmlNodePtr upTo) {
     xmlNodePtr first = parent->children;
@@ -231,18 +245,60 @@ void TreeStreamer::writeAndFree(xmlNodePtr parent, xmlNodePtr upTo) {
     if (last == nullptr) {
         return;
     }
-    // Detach the written run [first, last] and free it in one go.
-    parent->children = last->next;
-    if (last->next != nullptr) {
-        last->next->prev = nullptr;
-    } else {
-        parent->last = nullptr;
+    // The written run [first, last] leaves the tree.
+    const xmlNodePtr end = last->next;
+    for (xmlNodePtr c = first; c != end;) {
+        const xmlNodePtr next = c->next;
+        xmlUnlinkNode(c);
+        release(c);
+        c = next;
     }
-    last->next = nullptr;
-    for (xmlNodePtr c = first; c != nullptr; c = c->next) {
-        c->parent = nullptr;
+}
+
+// The depth of an indent text ("\n" and a tab per level), or npos for any other node.
+std::size_t TreeStreamer::indentDepth(xmlNodePtr node) noexcept {
+    if (node->type != XML_TEXT_NODE || node->content == nullptr || node->content[0] != '\n') {
+        return std::string_view::npos;
     }
-    xmlFreeNodeList(first);
+    std::size_t tabs = 0;
+    while (node->content[tabs + 1] == '\t') {
+        ++tabs;
+    }
+    return node->content[tabs + 1] == '\0' ? tabs : std::string_view::npos;
+}
+
+void TreeStreamer::release(xmlNodePtr node) noexcept {
+    const std::size_t depth = indentDepth(node);
+    if (depth < kSpareDepths && spareIndents_[depth].size() < kSparesPerDepth) {
+        spareIndents_[depth].push_back(node);
+        return;
+    }
+    // An element with a value keeps its text node for the next value.
+    xmlNodePtr value = node->children;
+    if (node->type == XML_ELEMENT_NODE && value != nullptr && value->next == nullptr &&
+        value->type == XML_TEXT_NODE && spareTexts_.size() < kSparesPerDepth) {
+        xmlUnlinkNode(value);
+        spareTexts_.push_back(value);
+    }
+    xmlFreeNode(node);
+}
+
+xmlNodePtr TreeStreamer::spareText() noexcept {
+    if (spareTexts_.empty()) {
+        return nullptr;
+    }
+    const xmlNodePtr node = spareTexts_.back();
+    spareTexts_.pop_back();
+    return node;
+}
+
+xmlNodePtr TreeStreamer::spareIndent(std::size_t depth) noexcept {
+    if (depth >= kSpareDepths || spareIndents_[depth].empty()) {
+        return nullptr;
+    }
+    const xmlNodePtr node = spareIndents_[depth].back();
+    spareIndents_[depth].pop_back();
+    return node;
 }
 
 void TreeStreamer::start(xmlNodePtr node) {

@@ -4,6 +4,8 @@
 // runs instead of character by character.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -25,6 +27,7 @@ class Output;
 // out, and its end tag when its parent writes it as complete.
 class TreeStreamer {
 public:
+    // The document written must outlive the streamer.
     explicit TreeStreamer(std::FILE* file);
     ~TreeStreamer();
     TreeStreamer(const TreeStreamer&) = delete;
@@ -40,14 +43,34 @@ public:
     void putText(std::string_view text);
     // Writes the rest of the document; false when a write failed.
     [[nodiscard]] bool finish(xmlDocPtr doc);
+    // An indent text node of that depth ("\n" and depth tabs) already
+    // written and out of the tree, to be placed again; nullptr when none is
+    // kept. Indentation repeats at every element: a node placed again costs
+    // no allocation.
+    [[nodiscard]] xmlNodePtr spareIndent(std::size_t depth) noexcept;
+    // A text node of a value already written and out of the tree, to be
+    // given new content and placed again; nullptr when none is kept.
+    [[nodiscard]] xmlNodePtr spareText() noexcept;
 
 private:
     // Writes the children of parent before upTo (all with nullptr), closing
     // a started one, then detaches and frees them.
     void writeAndFree(xmlNodePtr parent, xmlNodePtr upTo);
 
+    static std::size_t indentDepth(xmlNodePtr node) noexcept;
+    // Frees a written node; an indent, or the text of a value element, is kept
+    // (while there is room) to be placed again.
+    void release(xmlNodePtr node) noexcept;
+
+    static constexpr std::size_t kSpareDepths = 32;
+    static constexpr std::size_t kSparesPerDepth = 4;
+
     std::unique_ptr<Output> out_;
-    std::vector<xmlNodePtr> open_;  // elements with their start tag written, root first
+    // Written indent nodes by depth; they belong to the document being
+    // written, which outlives the streamer.
+    std::array<std::vector<xmlNodePtr>, kSpareDepths> spareIndents_;
+    std::vector<xmlNodePtr> spareTexts_;  // written value texts
+    std::vector<xmlNodePtr> open_;        // elements with their start tag written, root first
 };
 
 }  // namespace xmlconv

@@ -12,6 +12,7 @@
 #include "xmlconv/xml_converter.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,6 +67,36 @@ TEST_F(OutputFileTest, FailedSaveLeavesNoPartialFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure was not reported";
     EXPECT_EQ(readFile(path), "EARLIER");
     EXPECT_TRUE(strays(path).empty()) << strays(path).front();
+}
+
+// A named pipe (like /dev/stdout), named or reached through a link, is written into; renaming
+// the finished file over it would replace the pipe and leave its reader with nothing.
+TEST_F(OutputFileTest, NamedPipeIsWrittenIntoNotReplaced) {
+    const std::string pipe = tempPath("pipe.xml");
+    const std::string link = tempPath("pipe-link.xml");
+    fs::remove(pipe);
+    fs::remove(link);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, link);
+    ListHandle list(build({val(0x00080060, "CS", "SR")}));
+    for (const std::string& target : {pipe, link}) {
+        SCOPED_TRACE(target);
+        // The reading end is open first, so the converter never waits for a reader.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        char messages[DCMXMLCONV_MESSAGE_ROOM] = "";
+        EXPECT_EQ(DCMXMLConv_ListToFile(list.get(), target.c_str(), messages, 2), 0) << messages;
+        std::string received(4096, '\0');
+        const ssize_t got = ::read(reader, received.data(), received.size());
+        ::close(reader);
+        received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        EXPECT_NE(received.find("<DICOMXMLConverted"), std::string::npos) << received;
+    }
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(strays(pipe).empty());
+    fs::remove(link);
+    fs::remove(pipe);
 }
 
 struct ModeCase {

@@ -17,9 +17,4 @@ struct PngOutcome {
 // for several. Frames that fail are named in the message; the others are written.
 [[nodiscard]] PngOutcome exportPngs(const std::string& input, const std::string& outputStem);
 
-// Writes one display frame as a PNG file, replacing what was at the path. Nothing is
-// left at the path when it fails.
-[[nodiscard]] bool writePng(const std::string& path, const imaging::DisplayFrame& frame,
-                            std::string& error);
-
 }  // namespace tarvex::cli

@@ -1,6 +1,7 @@
 #include "report_frames_export.h"
 
 #include "reportimages/annotate.h"
+#include "reportimages/png_file.h"
 
 namespace tarvex::cli {
 
@@ -56,7 +57,7 @@ PngOutcome exportReportFrames(const reportimages::ReportPictures& pictures,
             reportimages::drawShape(drawn, drawing.shape, reportimages::kGraphicColour);
         }
         std::string error;
-        if (!writePng(name, drawn, error)) {
+        if (!reportimages::writePngFile(name, drawn, error)) {
             note(error);
         }
     }

@@ -7,25 +7,16 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "dicomtext/markup.h"
 #include "documents/document_summary.h"
 
 namespace tarvex::app {
 
 namespace {
 
+// The page's texts stand in element content only.
 std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
+    return dicomtext::markupEscaped(text, dicomtext::Apostrophe::Kept);
 }
 
 struct DocFree {

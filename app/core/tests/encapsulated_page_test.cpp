@@ -58,11 +58,12 @@ TEST_F(EncapsulatedPage, CdaIsMadeReadable) {
 }
 
 TEST(CdaPage, BrokenCdaShowsItsTextEscaped) {
-    const std::string bad = "<ClinicalDocument><title>x</title><script>alert(1)</script>";
+    const std::string bad = "<ClinicalDocument><title>x</title><script>alert('1')</script>";
     const std::string html = cdaPage({bad.begin(), bad.end()}, "T");
     EXPECT_NE(html.find("not well-formed"), std::string::npos);
     EXPECT_EQ(html.find("<script>"), std::string::npos);
-    EXPECT_NE(html.find("&lt;script&gt;alert(1)"), std::string::npos);
+    // Text only ever stands in element content here: apostrophes stay as they are.
+    EXPECT_NE(html.find("&lt;script&gt;alert('1')"), std::string::npos) << html;
 }
 
 TEST_F(EncapsulatedPage, APdfThatIsNotOneFailsWithTheReason) {

@@ -1,12 +1,19 @@
 #include <string>
 #include <string_view>
 
-#include "html_text.h"
+#include "dicomtext/markup.h"
 #include "render/xslt_render.h"
 
 namespace tarvex::render {
 
-using detail::appendEscaped;
+namespace {
+
+// Texts on the page are escaped for double- and single-quoted attributes alike.
+void appendEscaped(std::string& page, std::string_view text) {
+    dicomtext::appendMarkupEscaped(page, text, dicomtext::Apostrophe::Escaped);
+}
+
+}  // namespace
 
 std::string errorPage(std::string_view title, std::string_view details) {
     std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/><title>";

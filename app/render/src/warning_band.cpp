@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "html_text.h"
+#include "dicomtext/markup.h"
 #include "render/xslt_render.h"
 
 namespace tarvex::render::detail {
@@ -50,7 +50,7 @@ std::string withWarningBand(const std::string& html, std::string_view detail) {
     band += kIncompleteBandText;
     if (!detail.empty()) {
         band += "<div style=\"font-weight:normal;font-size:.85em;margin-top:.3em\">";
-        appendEscaped(band, detail);
+        dicomtext::appendMarkupEscaped(band, detail, dicomtext::Apostrophe::Escaped);
         band += "</div>";
     }
     band += "</div>";

@@ -339,9 +339,12 @@ TEST_F(RenderFiles, AWholeReportHasNoBand) {
 }
 
 TEST(ErrorPage, EscapesTitleAndListsEachLine) {
-    const std::string page = errorPage("Bad <report>", "first & one\n\nsecond <b>\n");
+    const std::string page =
+        errorPage("Bad <report>", "first & one\n\nsecond <b>\nO'Brien's \"file\"\n");
     EXPECT_NE(page.find("<title>Bad &lt;report&gt;</title>"), std::string::npos) << page;
-    EXPECT_NE(page.find("<li>first &amp; one</li><li>second &lt;b&gt;</li>"), std::string::npos)
+    EXPECT_NE(page.find("<li>first &amp; one</li><li>second &lt;b&gt;</li>"
+                        "<li>O&#39;Brien&#39;s &quot;file&quot;</li>"),
+              std::string::npos)
         << page;
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_NE(errorPage("t", "").find("No further details"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base64.h"
+#include "dicomtext/markup.h"
 #include "frame_scale.h"
 #include "reportimages/annotate.h"
 #include "reportimages/png_file.h"
@@ -31,28 +32,9 @@ std::string number(double v) {
     return s == "-0" ? "0" : s;
 }
 
+// Notes stand in SVG text and double-quoted attributes.
 std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return dicomtext::markupEscaped(text, dicomtext::Apostrophe::Kept);
 }
 
 std::string colourText(Rgb c) {

@@ -1,11 +1,11 @@
 #include "reportimages/png_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "platform/file_system.h"
 
 #include <png.h>
-#include <unistd.h>
 
 namespace tarvex::reportimages {
 
@@ -44,13 +44,8 @@ std::vector<uint8_t> encodePng(const imaging::DisplayFrame& frame, std::string& 
         return {};
     }
     png_image image = describe(frame);
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, frame.pixels.data(), strideOf(frame),
-                                  nullptr) == 0) {
-        error = std::string("cannot encode the picture: ") + image.message;
-        png_image_free(&image);
-        return {};
-    }
+    // Room for the worst case, so the picture is compressed once, not once more to size it.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<uint8_t> bytes(size);
     if (png_image_write_to_memory(&image, bytes.data(), &size, 0, frame.pixels.data(),
                                   strideOf(frame), nullptr) == 0) {
@@ -63,26 +58,16 @@ std::vector<uint8_t> encodePng(const imaging::DisplayFrame& frame, std::string& 
 }
 
 bool writePngFile(const std::string& path, const imaging::DisplayFrame& frame, std::string& error) {
-    if (!shapeFits(frame, error)) {
-        error = "cannot write " + path + ": " + error;
+    std::string why;
+    const std::vector<uint8_t> bytes = encodePng(frame, why);
+    if (bytes.empty()) {
+        error = "cannot write " + path + ": " + why;
         return false;
     }
-    png_image image = describe(frame);
-    const std::string partial = path + ".part";
-    (void)::unlink(partial.c_str());
-    if (png_image_write_to_file(&image, partial.c_str(), 0, frame.pixels.data(), strideOf(frame),
-                                nullptr) == 0) {
-        error = "cannot write " + path + ": " + image.message;
-        png_image_free(&image);
-        (void)::unlink(partial.c_str());
-        return false;
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        (void)::unlink(partial.c_str());
-        return false;
-    }
-    return true;
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return platform::streamFileReplacing(
+        path, [&](const platform::WriteBytes& write, std::string&) { return write(content); },
+        error);
 }
 
 }  // namespace tarvex::reportimages

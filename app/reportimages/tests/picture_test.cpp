@@ -45,6 +45,8 @@ TEST(Placeholder, MessageIsWrappedAndEscaped) {
     const std::string svg = placeholderSvg(message);
     EXPECT_TRUE(contains(svg, "R&amp;D"));
     EXPECT_FALSE(contains(svg, "R&D"));
+    // Apostrophes stay: the picture quotes its attributes with double quotes only.
+    EXPECT_TRUE(contains(placeholderSvg("Image of O'Brien \"A\""), "O'Brien &quot;A&quot;"));
     const std::regex line("<tspan[^>]*>([^<]*)</tspan>");
     std::string joined;
     int lines = 0;

@@ -24,11 +24,16 @@ namespace tarvex::platform {
 // fresh one. For programs that end with _exit, and for tests.
 void removePrivateTempFolder();
 
+// Whether a write to path goes straight into it instead of through a fresh file renamed
+// over it: path is, or links to, a character device or a named pipe (/dev/null, /dev/stdout).
+[[nodiscard]] bool writesStraightThrough(const std::string& path);
+
 // Copies from to to, replacing an existing target. The bytes go to a fresh file in the
 // target's folder that is then renamed over the target, so a symlink planted at the target
 // is replaced, never followed, and a failed copy leaves the old target whole. Copying a
 // file onto itself succeeds without touching it. The copy keeps the mode of the file it
-// replaces (new files get 0666 less the umask).
+// replaces (new files get 0666 less the umask). Here and in the writers below, a target
+// that is or links to a device or a named pipe is written straight through instead.
 [[nodiscard]] bool copyFileReplacing(const std::string& from, const std::string& to,
                                      std::string& error);
 

@@ -63,11 +63,23 @@ private:
     int fd_;
 };
 
+// A device or named pipe (/dev/null, /dev/stdout) is written into: renaming
+// a file over it, as root, would replace the device with a plain file.
+bool isDeviceOrPipe(const std::filesystem::path& target) {
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
 // A new file beside the target, under a name no one else uses; removed
-// unless it was renamed over the target.
+// unless it was renamed over the target. A device or pipe is opened as it is.
 class TempFile {
 public:
     explicit TempFile(const std::filesystem::path& target) {
+        if (isDeviceOrPipe(target)) {
+            fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            error_ = fd_ < 0 ? errno : 0;
+            return;
+        }
         const std::filesystem::path folder =
             target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
         std::random_device seed;
@@ -112,6 +124,11 @@ public:
     // Makes the bytes durable and puts the file where the target was; the
     // errno of the first failure, or 0.
     int Commit(const std::filesystem::path& target) {
+        if (path_.empty()) {  // a device or pipe: nothing to make durable or rename
+            const int fd = fd_;
+            fd_ = -1;
+            return ::close(fd) != 0 ? errno : 0;
+        }
         if (::fsync(fd_) != 0) {
             return errno;
         }

@@ -18,6 +18,8 @@
 
 namespace {
 
+using codec_testing::Hex;
+
 using codec_testing::DataSet;
 using codec_testing::kUndefined;
 using codec_testing::MakeFile;
@@ -26,16 +28,6 @@ using dcm::DescribeDecodeError;
 using Form = DataSet::Form;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
-
-std::string Hex(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02x", c);
-        out += h;
-    }
-    return out;
-}
 
 class DecoderTest : public ::testing::Test {
 protected:

@@ -15,17 +15,9 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using codec_testing::Hex;
 
-std::string Hex(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02x", c);
-        out += h;
-    }
-    return out;
-}
+using Lines = std::vector<std::string>;
 
 // "tag VR length hex", as Describe() writes it; indent for an item's elements. (Built by appends:
 // g++ 12 at -O3 warns falsely about "literal" + string here.)

@@ -18,7 +18,9 @@
 #include "testsupport/scratch_dir.h"
 #include "write_test_support.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -381,6 +383,34 @@ TEST_F(WriteFileTest, FailedWriteKeepsTheFileThatWasThere) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Leftovers({"report.dcm"}), std::vector<std::string>{});
+}
+
+// A named pipe (like /dev/stdout), named or reached through a link, gets the
+// file's bytes; a file renamed over it would replace the pipe instead.
+TEST_F(WriteFileTest, NamedPipeIsWrittenIntoNotReplaced) {
+    DataSet body(Form::Implicit);
+    body.elem(0x0008, 0x0018, "UI", "1.2.3.4").elem(0x0010, 0x0010, "PN", "DOE^JO");
+    ReadBytes(codec_testing::MakeFile("1.2.840.10008.1.2", body.bytes()), list_);
+    const fs::path file = scratch_ / "file.dcm";
+    ASSERT_EQ(DCM_WriteFile(file.c_str(), &list_, kExplicitLE), 0);
+    const fs::path pipe = scratch_ / "pipe.dcm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, scratch_ / "link.dcm");
+    for (const fs::path& target : {pipe, scratch_ / "link.dcm"}) {
+        SCOPED_TRACE(target.string());
+        // The reading end is open first, so the writer never waits for a reader.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        EXPECT_EQ(DCM_WriteFile(target.c_str(), &list_, kExplicitLE), 0);
+        std::string received(65536, '\0');
+        const ssize_t got = ::read(reader, received.data(), received.size());
+        ::close(reader);
+        received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        EXPECT_EQ(received, slurp(file));
+    }
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(scratch_ / "link.dcm"));
+    EXPECT_EQ(Leftovers({"file.dcm", "pipe.dcm", "link.dcm"}), std::vector<std::string>{});
 }
 
 }  // namespace

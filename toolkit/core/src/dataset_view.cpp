@@ -79,7 +79,69 @@ size_t unitSize(CountRule rule) noexcept {
     return 0;
 }
 
+VRTraits::Numbers numbersOf(const VRInfo& info) noexcept {
+    using Numbers = VRTraits::Numbers;
+    if (info.nature != VRNature::Binary) {
+        return Numbers::None;
+    }
+    switch (info.floatRule) {
+        case FloatRule::Float32:
+            return Numbers::Float32;
+        case FloatRule::Float64:
+            return Numbers::Float64;
+        default:
+            break;
+    }
+    switch (info.intRule) {
+        case IntRule::Signed16:
+        case IntRule::Signed32:
+            return Numbers::Signed;
+        case IntRule::Unsigned16:
+        case IntRule::Unsigned32:
+            return Numbers::Unsigned;
+        case IntRule::Signed64:
+            return Numbers::Signed64;
+        case IntRule::Unsigned64:
+            return Numbers::Unsigned64;
+        case IntRule::Tag32:
+            return Numbers::Tag;
+        case IntRule::None:
+        case IntRule::DecimalText:
+            break;
+    }
+    return Numbers::None;
+}
+
+VRTraits::Nature natureOf(VRNature nature) noexcept {
+    switch (nature) {
+        case VRNature::Text:
+            return VRTraits::Nature::Text;
+        case VRNature::Sequence:
+            return VRTraits::Nature::Sequence;
+        case VRNature::Binary:
+            break;
+    }
+    return VRTraits::Nature::Binary;
+}
+
 }  // namespace
+
+std::optional<VRTraits> vrTraits(VRCode code) noexcept {
+    const VRInfo* info = findVR(code);
+    if (info == nullptr) {
+        return std::nullopt;
+    }
+    return VRTraits{natureOf(info->nature), numbersOf(*info), info->charset,
+                    info->count == CountRule::One};
+}
+
+std::optional<ElementView> ElementView::FromHandle(const DCMHandle* elem, bool bigEndian) noexcept {
+    const DCMElem* e = elemOf(elem);
+    if (e == nullptr) {
+        return std::nullopt;
+    }
+    return ElementView(e, bigEndian);
+}
 
 uint32_t ElementView::tag() const noexcept {
     return elem_->tag();

@@ -118,4 +118,84 @@ TEST(DataSetView, ReadsSixtyFourBitIntegers) {
     EXPECT_EQ(view.number(0x00720083), 9223372036854775808.0);
 }
 
+// The traits readers write values by: the cases where a VR's bytes and its
+// numbers part ways (OF and OD are words kept as they are, not floats; IS and
+// DS are text; AT is a tag; the 64-bit integers are their own kind).
+struct TraitsCase {
+    const char* name;
+    VRCode vr;
+    dcm::VRTraits::Nature nature;
+    dcm::VRTraits::Numbers numbers;
+    bool charset;
+    bool singleValued;
+};
+
+void PrintTo(const TraitsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using Nature = dcm::VRTraits::Nature;
+using Numbers = dcm::VRTraits::Numbers;
+constexpr TraitsCase kTraitsCases[] = {
+    {"Float32", dcm::vr::FL, Nature::Binary, Numbers::Float32, false, false},
+    {"Float64", dcm::vr::FD, Nature::Binary, Numbers::Float64, false, false},
+    {"FloatWordsAreBytes", dcm::vr::OF, Nature::Binary, Numbers::None, false, true},
+    {"DoubleWordsAreBytes", dcm::vr::OD, Nature::Binary, Numbers::None, false, true},
+    {"SignedShort", dcm::vr::SS, Nature::Binary, Numbers::Signed, false, false},
+    {"UnsignedLong", dcm::vr::UL, Nature::Binary, Numbers::Unsigned, false, false},
+    {"Signed64", dcm::vr::SV, Nature::Binary, Numbers::Signed64, false, false},
+    {"Unsigned64", dcm::vr::UV, Nature::Binary, Numbers::Unsigned64, false, false},
+    {"Tag", dcm::vr::AT, Nature::Binary, Numbers::Tag, false, false},
+    {"Unknown", dcm::vr::UN, Nature::Binary, Numbers::None, false, true},
+    {"IntegerText", dcm::vr::IS, Nature::Text, Numbers::None, false, false},
+    {"DecimalText", dcm::vr::DS, Nature::Text, Numbers::None, false, false},
+    {"LongTextIsOneValue", dcm::vr::LT, Nature::Text, Numbers::None, true, true},
+    {"PersonName", dcm::vr::PN, Nature::Text, Numbers::None, true, false},
+    {"Uid", dcm::vr::UI, Nature::Text, Numbers::None, false, false},
+    {"Sequence", dcm::vr::SQ, Nature::Sequence, Numbers::None, false, true},
+};
+
+class ViewTraits : public ::testing::TestWithParam<TraitsCase> {};
+
+TEST_P(ViewTraits, DescribesTheVR) {
+    const TraitsCase& c = GetParam();
+    const std::optional<dcm::VRTraits> traits = dcm::vrTraits(c.vr);
+    ASSERT_TRUE(traits.has_value());
+    EXPECT_EQ(traits->nature, c.nature);
+    EXPECT_EQ(traits->numbers, c.numbers);
+    EXPECT_EQ(traits->charset, c.charset);
+    EXPECT_EQ(traits->singleValued, c.singleValued);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewTraits, ::testing::ValuesIn(kTraitsCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(ViewTraits, CodesOutsideTheTableHaveNone) {
+    EXPECT_EQ(dcm::vrTraits(0), std::nullopt);
+    EXPECT_EQ(dcm::vrTraits(dcm::DCMMakeVRCode('Z', 'Z')), std::nullopt);
+    EXPECT_EQ(dcm::vrTraits(dcm::DCMMakeVRCode('o', 'b')), std::nullopt);
+}
+
+// An element is read through its handle; a list handle or an empty one is
+// not an element.
+TEST(ElementView, ReadsAnElementHandle) {
+    auto rows = makeElem(0x0028, 0x0010, dcm::vr::US, Bytes().u16be(512).vec());
+    const DCMHandle elem{DCM_KIND_ELEM, rows.get()};
+
+    const std::optional<dcm::ElementView> big = dcm::ElementView::FromHandle(&elem, true);
+    ASSERT_TRUE(big.has_value());
+    EXPECT_EQ(big->tag(), 0x00280010u);
+    EXPECT_EQ(big->length(), 2u);
+    EXPECT_EQ(big->bytes()[0], 0x02);
+    EXPECT_EQ(big->integer(), 512);
+    EXPECT_EQ(dcm::ElementView::FromHandle(&elem, false)->integer(), 0x0002);
+
+    DCMElemList list;
+    const DCMHandle listHandle{DCM_KIND_ELEMLIST, &list};
+    EXPECT_EQ(dcm::ElementView::FromHandle(&listHandle, false), std::nullopt);
+    const DCMHandle empty{DCM_KIND_ELEM, nullptr};
+    EXPECT_EQ(dcm::ElementView::FromHandle(&empty, false), std::nullopt);
+    EXPECT_EQ(dcm::ElementView::FromHandle(nullptr, false), std::nullopt);
+}
+
 }  // namespace

@@ -38,52 +38,10 @@ const char* kTwoForms =
     "{0x0010, 0x0010, \"PN\", \"Patients Name\"}\n"
     "(0008,0060) VR=\"CS\" VM=\"1\" Keyword=\"Modality\"\n";
 
-TEST_F(DictionaryTest, LoadsBothLineFormsSortedByTag) {
-    DCMDict dict(true, write("two.txt", kTwoForms).c_str());
-    ASSERT_TRUE(dict.loaded());
-    ASSERT_EQ(dict.table()->keys, (std::vector<uint32_t>{0x00080060, 0x00100010}));
-    char name[DCM_NAME_BUFFER_SIZE] = "junk";
-    EXPECT_EQ(dict.Lookup(0x0010, 0x0010, name), dcm::vr::PN);
-    EXPECT_STREQ(name, "Patients Name");
-    EXPECT_EQ(dict.Lookup(0x0008, 0x0060, name), dcm::vr::CS);
-    EXPECT_STREQ(name, "Modality");
-    EXPECT_EQ(dict.Lookup(0x0008, 0x0061, name), dcm::vr::UN);
-    EXPECT_STREQ(name, "");
-}
-
 TEST_F(DictionaryTest, WithoutKeepNamesEntriesHaveNoNames) {
     DCMDict dict(false, write("nonames.txt", kTwoForms).c_str());
     char name[DCM_NAME_BUFFER_SIZE] = "junk";
     EXPECT_EQ(dict.Lookup(0x0010, 0x0010, name), dcm::vr::PN);
-    EXPECT_STREQ(name, "");
-}
-
-TEST_F(DictionaryTest, BraceFormVariants) {
-    DCMDict dict(true, write("brace.txt",
-                             "{16, 16, \"PN\", \"Decimal Name\"}\n"
-                             "{0X0008,'0x0020' ,, \"DA\",\"Study \\\"Date\\\"\"} trailing\n"
-                             "{0x0009 0x0001 \"LO\" \"No line end\"}")
-                           .c_str());
-    ASSERT_TRUE(dict.loaded());
-    char name[DCM_NAME_BUFFER_SIZE];
-    EXPECT_EQ(dict.Lookup(0x0010, 0x0010, name), dcm::vr::PN);
-    EXPECT_STREQ(name, "Decimal Name");
-    EXPECT_EQ(dict.Lookup(0x0008, 0x0020, name), dcm::vr::DA);
-    EXPECT_STREQ(name, "Study \"Date\"");
-    EXPECT_EQ(dict.Lookup(0x0009, 0x0001, name), dcm::vr::LO);
-    EXPECT_STREQ(name, "No line end");
-}
-
-TEST_F(DictionaryTest, ParenLinesWithoutMarkers) {
-    DCMDict dict(true, write("paren.txt",
-                             "(0010,0020) VM=\"1\" Keyword=\"PatientID\"\n"
-                             "(0010,0030) VR=\"DA\" VM=\"1\"\n"
-                             "(0010,0\n")
-                           .c_str());
-    ASSERT_TRUE(dict.loaded());
-    EXPECT_EQ(dict.table()->keys, (std::vector<uint32_t>{0x00100030}));
-    char name[DCM_NAME_BUFFER_SIZE] = "junk";
-    EXPECT_EQ(dict.Lookup(0x0010, 0x0030, name), dcm::vr::DA);
     EXPECT_STREQ(name, "");
 }
 
@@ -180,34 +138,97 @@ Bytes binaryImage(uint32_t count, uint32_t keyLength, uint32_t entryLength, uint
     return b;
 }
 
-TEST_F(DictionaryTest, LoadsBinaryImage) {
-    Bytes b = binaryImage(2, 8, 24, 1024 + 32, 17);
-    b.text("Modality").u8(0).text("Patient").u8(0);
-    DCMDict dict(true, write("image.bin", b.vec()).c_str());
-    ASSERT_TRUE(dict.loaded());
-    char name[DCM_NAME_BUFFER_SIZE];
-    EXPECT_EQ(dict.Lookup(0x0008, 0x0060, name), dcm::vr::CS);
-    EXPECT_STREQ(name, "Modality");
-    EXPECT_EQ(dict.Lookup(0x0010, 0x0010, name), dcm::vr::PN);
-    EXPECT_STREQ(name, "Patient");
-
-    DCMDict noNameBlock(true, write("nonames.bin", binaryImage(2, 8, 24, 0, 0).vec()).c_str());
-    ASSERT_TRUE(noNameBlock.loaded());
-    EXPECT_EQ(noNameBlock.Lookup(0x0010, 0x0010, name), dcm::vr::PN);
-    EXPECT_STREQ(name, "");
+std::string asText(const Bytes& b) {
+    const std::vector<uint8_t> bytes = b.vec();
+    return {bytes.begin(), bytes.end()};
 }
 
-TEST_F(DictionaryTest, NameRunningPastItsBlockIsNotTaken) {
-    Bytes b = binaryImage(2, 8, 24, 1024 + 32, 12);
-    b.text("Modality").u8(0).text("Patient").u8(0);
-    DCMDict dict(true, write("cutname.bin", b.vec()).c_str());
-    ASSERT_TRUE(dict.loaded());
-    char name[DCM_NAME_BUFFER_SIZE];
-    EXPECT_EQ(dict.Lookup(0x0008, 0x0060, name), dcm::vr::CS);
-    EXPECT_STREQ(name, "Modality");
-    EXPECT_EQ(dict.Lookup(0x0010, 0x0010, name), dcm::vr::PN);
-    EXPECT_STREQ(name, "");
+// A dictionary file, the keys it loads (in tag order) and what lookups give.
+struct Lookup {
+    uint16_t group;
+    uint16_t element;
+    VRCode vr;
+    const char* name;
+};
+
+struct LoadCase {
+    const char* label;
+    std::string (*content)();
+    std::vector<uint32_t> keys;
+    std::vector<Lookup> lookups;
+};
+
+std::ostream& operator<<(std::ostream& os, const LoadCase& c) {
+    return os << c.label;
 }
+
+const LoadCase kLoadCases[] = {
+    {"BothLineFormsSortedByTag",
+     [] { return std::string(kTwoForms); },
+     {0x00080060, 0x00100010},
+     {{0x0010, 0x0010, dcm::vr::PN, "Patients Name"},
+      {0x0008, 0x0060, dcm::vr::CS, "Modality"},
+      {0x0008, 0x0061, dcm::vr::UN, ""}}},
+    {"BraceFormVariants",
+     [] {
+         return std::string(
+             "{16, 16, \"PN\", \"Decimal Name\"}\n"
+             "{0X0008,'0x0020' ,, \"DA\",\"Study \\\"Date\\\"\"} trailing\n"
+             "{0x0009 0x0001 \"LO\" \"No line end\"}");
+     },
+     {0x00080020, 0x00090001, 0x00100010},
+     {{0x0010, 0x0010, dcm::vr::PN, "Decimal Name"},
+      {0x0008, 0x0020, dcm::vr::DA, "Study \"Date\""},
+      {0x0009, 0x0001, dcm::vr::LO, "No line end"}}},
+    {"ParenLinesWithoutMarkers",
+     [] {
+         return std::string(
+             "(0010,0020) VM=\"1\" Keyword=\"PatientID\"\n"
+             "(0010,0030) VR=\"DA\" VM=\"1\"\n"
+             "(0010,0\n");
+     },
+     {0x00100030},
+     {{0x0010, 0x0030, dcm::vr::DA, ""}}},
+    {"BinaryImage",
+     [] {
+         Bytes b = binaryImage(2, 8, 24, 1024 + 32, 17);
+         b.text("Modality").u8(0).text("Patient").u8(0);
+         return asText(b);
+     },
+     {0x00080060, 0x00100010},
+     {{0x0008, 0x0060, dcm::vr::CS, "Modality"}, {0x0010, 0x0010, dcm::vr::PN, "Patient"}}},
+    {"BinaryImageWithoutNameBlock",
+     [] { return asText(binaryImage(2, 8, 24, 0, 0)); },
+     {0x00080060, 0x00100010},
+     {{0x0008, 0x0060, dcm::vr::CS, ""}, {0x0010, 0x0010, dcm::vr::PN, ""}}},
+    {"BinaryNameRunningPastItsBlockIsNotTaken",
+     [] {
+         Bytes b = binaryImage(2, 8, 24, 1024 + 32, 12);
+         b.text("Modality").u8(0).text("Patient").u8(0);
+         return asText(b);
+     },
+     {0x00080060, 0x00100010},
+     {{0x0008, 0x0060, dcm::vr::CS, "Modality"}, {0x0010, 0x0010, dcm::vr::PN, ""}}},
+};
+
+class LoadTest : public DictionaryTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTest, LoadsEntriesAndNames) {
+    const LoadCase& c = GetParam();
+    DCMDict dict(true, write(c.label, c.content()).c_str());
+    ASSERT_TRUE(dict.loaded());
+    EXPECT_EQ(dict.table()->keys, c.keys);
+    for (const Lookup& l : c.lookups) {
+        char name[DCM_NAME_BUFFER_SIZE] = "junk";
+        EXPECT_EQ(dict.Lookup(l.group, l.element, name), l.vr) << l.group << "," << l.element;
+        EXPECT_STREQ(name, l.name) << l.group << "," << l.element;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadTest, testing::ValuesIn(kLoadCases),
+                         [](const testing::TestParamInfo<LoadCase>& param) {
+                             return std::string(param.param.label);
+                         });
 
 struct BadImageCase {
     const char* label;

@@ -49,21 +49,40 @@ TEST_P(TextCountTest, CountsBackslashSeparatedValues) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextCountTest, testing::ValuesIn(kCountCases));
 
-TEST(ValueCount, BinaryVRsDivideAndTruncate) {
-    uint32_t count = 0;
-    auto fd = makeElem(0x0018, 0x0001, dcm::vr::FD, Bytes().fill(12, 0).vec());
-    ASSERT_EQ(dcm::valueCount(*fd, count), Status::Success);
-    EXPECT_EQ(count, 1u);
-    auto us = makeElem(0x0028, 0x0010, dcm::vr::US, Bytes().fill(3, 0).vec());
-    ASSERT_EQ(dcm::valueCount(*us, count), Status::Success);
-    EXPECT_EQ(count, 1u);
-    auto ul = makeElem(0x0028, 0x0010, dcm::vr::UL, Bytes().fill(12, 0).vec());
-    ASSERT_EQ(dcm::valueCount(*ul, count), Status::Success);
-    EXPECT_EQ(count, 3u);
-    auto ob = makeElem(0x7FE0, 0x0010, dcm::vr::OB, Bytes().fill(100, 0).vec());
-    ASSERT_EQ(dcm::valueCount(*ob, count), Status::Success);
-    EXPECT_EQ(count, 1u);
+// Binary VRs divide the length by their unit and drop a partial last unit;
+// bytes and words are one value whatever their length.
+struct BinaryCountCase {
+    const char* label;
+    VRCode vr;
+    size_t length;
+    uint32_t count;
+};
+
+std::ostream& operator<<(std::ostream& os, const BinaryCountCase& c) {
+    return os << c.label;
 }
+
+constexpr BinaryCountCase kBinaryCountCases[] = {
+    {"FdTwelveBytes", dcm::vr::FD, 12, 1},
+    {"UsThreeBytes", dcm::vr::US, 3, 1},
+    {"UlTwelveBytes", dcm::vr::UL, 12, 3},
+    {"ObHundredBytes", dcm::vr::OB, 100, 1},
+};
+
+class BinaryCountTest : public testing::TestWithParam<BinaryCountCase> {};
+
+TEST_P(BinaryCountTest, DividesAndTruncates) {
+    const BinaryCountCase& c = GetParam();
+    auto e = makeElem(0x0009, 0x1001, c.vr, Bytes().fill(c.length, 0).vec());
+    uint32_t count = 99;
+    ASSERT_EQ(dcm::valueCount(*e, count), Status::Success);
+    EXPECT_EQ(count, c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, BinaryCountTest, testing::ValuesIn(kBinaryCountCases),
+                         [](const testing::TestParamInfo<BinaryCountCase>& param) {
+                             return std::string(param.param.label);
+                         });
 
 TEST(ValueCount, EmptyValueCountsZeroWhateverTheVR) {
     auto e = makeElem(0x0009, 0x0010, 0x1234, {});

@@ -13,9 +13,9 @@ namespace tarvex::reportimages {
 [[nodiscard]] std::vector<uint8_t> encodePng(const imaging::DisplayFrame& frame,
                                              std::string& error);
 
-// Writes a display frame as a PNG file, replacing what was at the path. The bytes go to a
-// fresh file beside it that is renamed over it, so a failure leaves nothing at the path and a
-// symlink planted there is replaced, not followed.
+// Writes a display frame as a PNG file, replacing what was at the path as
+// platform::streamFileReplacing does: a failure leaves the path as it was, a symlink planted
+// there is replaced, not followed, and a device or named pipe is written into.
 [[nodiscard]] bool writePngFile(const std::string& path, const imaging::DisplayFrame& frame,
                                 std::string& error);
 

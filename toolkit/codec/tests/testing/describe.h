@@ -6,12 +6,24 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dcm/core/elem_list.h"
 #include "dcm/core/vr.h"
 
 namespace codec_testing {
+
+// Bytes as lower-case hex, two digits each: how a described value is written.
+inline std::string Hex(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", c);
+        out += h;
+    }
+    return out;
+}
 
 inline void DescribeInto(dcm::DCMElemList& list, const std::string& indent,
                          std::vector<std::string>& out) {
@@ -42,11 +54,7 @@ inline void DescribeInto(dcm::DCMElemList& list, const std::string& indent,
         line += ' ';  // appends only: g++ 12 at -O3 warns falsely about " " + string
         line += std::to_string(e->length);
         line += ' ';
-        for (uint32_t i = 0; i < e->length; ++i) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02x", e->value()[i]);
-            line += hex;
-        }
+        line += Hex(std::string_view(reinterpret_cast<const char*>(e->value()), e->length));
         out.push_back(line);
     }
     for (auto& e : drained) {

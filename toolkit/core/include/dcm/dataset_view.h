@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dcm/dcm_api.h"
+#include "dcm/vr_code.h"
 
 namespace dcm {
 
@@ -29,8 +30,45 @@ class DCMElem;
 class DCMElemList;
 class DataSetView;
 
+// What a reader needs to know of a VR to write its values, from the
+// toolkit's one VR table.
+struct VRTraits {
+    enum class Nature : uint8_t {
+        Text,      // characters; byte order does not apply
+        Binary,    // numbers or bytes
+        Sequence,  // items, no value bytes of its own
+    };
+    // The numbers a binary value holds, one per unit; None for text, for
+    // sequences and for bytes or words kept as they are (OB, OW, OF, OD, OL,
+    // OV, UN).
+    enum class Numbers : uint8_t {
+        None,
+        Signed,      // SS, SL
+        Unsigned,    // US, UL
+        Signed64,    // SV
+        Unsigned64,  // UV
+        Float32,     // FL
+        Float64,     // FD
+        Tag,         // AT: group and element, two 16-bit units
+    };
+    Nature nature;
+    Numbers numbers;
+    bool charset;       // text in the data set's Specific Character Set
+    bool singleValued;  // one value at most: a text never split at backslashes
+};
+
+// The traits of a VR; nullopt for a code outside the table.
+[[nodiscard]] std::optional<VRTraits> vrTraits(VRCode code) noexcept;
+
 class ElementView {
 public:
+    // The element of an element handle (kind 3), its numbers read in the
+    // given byte order; nullopt for any other handle. The view borrows the
+    // element: it stays valid while the element is neither changed nor
+    // destroyed.
+    [[nodiscard]] static std::optional<ElementView> FromHandle(const DCMHandle* elem,
+                                                               bool bigEndian) noexcept;
+
     [[nodiscard]] uint32_t tag() const noexcept;
     [[nodiscard]] uint16_t group() const noexcept;
     [[nodiscard]] uint16_t element() const noexcept;

@@ -12,19 +12,9 @@
 #include <span>
 
 #include "dcm/dcm_api.h"
+#include "dcm/vr_code.h"
 
 namespace dcm {
-
-[[nodiscard]] constexpr VRCode DCMMakeVRCode(char first, char second) noexcept {
-    return static_cast<VRCode>((static_cast<unsigned char>(first) << 8) |
-                               static_cast<unsigned char>(second));
-}
-
-// Splits a code back into its characters: first is the high byte.
-constexpr void DCMSplitVRCode(VRCode code, char& first, char& second) noexcept {
-    first = static_cast<char>(static_cast<unsigned char>(code >> 8));
-    second = static_cast<char>(static_cast<unsigned char>(code & 0xFF));
-}
 
 namespace vr {
 inline constexpr VRCode None = 0;
