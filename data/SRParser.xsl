@@ -1542,22 +1542,48 @@
     </figure>
   </xsl:template>
 
-  <!-- Pictures that wait: every so often the new ones are handed to an observer, which gives each
-       its address when it comes within a screen or two of the view. -->
+  <!-- Pictures that wait: each gets its address once it comes within 2,000 px of the view.
+       The page grows at its end, so a walk through its elements goes on from where it stopped
+       and looks at each element once, and the waiting pictures, in page order, are measured
+       only up to the first one below that band. While the page loads they are measured every
+       250 ms until one is below the band (those that come later are lower still), then again
+       after a scroll, a resize or a section opened: with thousands of pictures, measuring them
+       on every frame held the page's load back by minutes. -->
   <xsl:template name="picture-script">
     <xsl:text>
 (function () {
-  var near = new IntersectionObserver(function (entries) {
-    entries.forEach(function (e) {
-      if (e.isIntersecting) { near.unobserve(e.target); e.target.src = e.target.dataset.src; }
-    });
-  }, { rootMargin: '2000px 0px' });
-  var waiting = document.getElementsByClassName('picture-waiting');
-  function watch() {
-    while (waiting.length > 0) { var i = waiting[0]; i.classList.remove('picture-waiting'); near.observe(i); }
+  var waiting = [];
+  var walk = null;
+  var queued = false;
+  var belowSeen = false;
+  function collect() {
+    if (walk === null) {
+      if (!document.body) return;
+      walk = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT);
+    }
+    for (var e = walk.nextNode(); e !== null; e = walk.nextNode()) {
+      if (e.classList.contains('picture-waiting')) { e.classList.remove('picture-waiting'); waiting.push(e); }
+    }
   }
-  var timer = setInterval(watch, 250);
-  window.addEventListener('load', function () { clearInterval(timer); watch(); });
+  function check() {
+    queued = false;
+    collect();
+    var low = -2000, high = window.innerHeight + 2000, left = [];
+    belowSeen = false;
+    for (var k = 0; k &lt; waiting.length; ++k) {
+      var i = waiting[k], r = i.getBoundingClientRect();
+      if (r.width === 0 &amp;&amp; r.height === 0) { left.push(i); continue; }
+      if (r.top > high) { belowSeen = true; left = left.concat(waiting.slice(k)); break; }
+      if (r.bottom >= low) i.src = i.dataset.src; else left.push(i);
+    }
+    waiting = left;
+  }
+  function soon() { if (!queued) { queued = true; setTimeout(check, 100); } }
+  var timer = setInterval(function () { if (belowSeen) collect(); else check(); }, 250);
+  window.addEventListener('scroll', soon, { passive: true });
+  window.addEventListener('resize', soon);
+  document.addEventListener('toggle', soon, true);
+  window.addEventListener('load', function () { clearInterval(timer); check(); });
 })();
 </xsl:text>
   </xsl:template>

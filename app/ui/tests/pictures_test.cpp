@@ -15,6 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,45 @@ TEST_F(WindowPictures, PicturesOfALargeReportComeAfterItsLoadAndAllGoOnPaper) {
     ASSERT_TRUE(saved.first().at(1).toBool()) << saved.first().at(2).toString().toStdString();
     // The placeholder of the image that is nowhere is drawn as text.
     EXPECT_TRUE(tarvex::testing::readPdfRawText(pdf).contains(QStringLiteral("Image not found")));
+}
+
+// A large report's pictures wait until the view comes near them: with each picture 9,000 px
+// below what comes before it, none has its address after the load; scrolled to the second, it
+// gets its address and the others still wait.
+TEST_F(WindowPictures, PictureFarBelowTheViewWaitsUntilScrolledNear) {
+    const ReportFolder study("sections.dcm");
+    CMainFrame frame;
+    frame.resize(1000, 700);
+    frame.show();
+    frame.loader()->setPicturesWithThePage(0);
+    QWebEngineScript spread;
+    spread.setName(QStringLiteral("spread-pictures"));
+    spread.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    spread.setWorldId(QWebEngineScript::ApplicationWorld);
+    spread.setSourceCode(QStringLiteral(
+        "new MutationObserver(function (m, o) { if (!document.head) return;"
+        " const s = document.createElement('style');"
+        " s.textContent = 'figure.picture { margin-top: 9000px; }';"
+        " document.head.appendChild(s); o.disconnect(); })"
+        ".observe(document, {childList: true, subtree: true});"));
+    frame.view()->page()->scripts().insert(spread);
+    ASSERT_EQ(testing::openAndWait(frame, QString::fromStdString(study.reportPath)),
+              testing::Opened::Loaded);
+    const QString addressed = QStringLiteral(
+        "Array.from(document.querySelectorAll('img.picture'))"
+        ".map(i => i.getAttribute('src') ? 'src' : 'waits').join(' ')");
+    QTest::qWait(600);  // more than one round of the page's own check
+    EXPECT_EQ(testing::runScript(frame.view(), addressed), QStringLiteral("waits waits waits"));
+
+    (void)testing::runScript(frame.view(),
+                             QStringLiteral("document.querySelectorAll('img.picture')[1]"
+                                            ".scrollIntoView({block: 'center'})"));
+    QString now;
+    for (int i = 0; i < 100 && now != QStringLiteral("waits src waits"); ++i) {
+        QTest::qWait(50);
+        now = testing::runScript(frame.view(), addressed);
+    }
+    EXPECT_EQ(now, QStringLiteral("waits src waits"));
 }
 
 // A report shown in pieces (cut here into runs of one root item, as a large report is) gets the
