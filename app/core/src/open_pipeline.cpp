@@ -1,6 +1,9 @@
 #include "appcore/open_pipeline.h"
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "appcore/encapsulated_page.h"
@@ -25,6 +28,27 @@ bool endsWithNoCase(const std::string& text, std::string_view suffix) {
         }
     }
     return true;
+}
+
+std::string wholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The stylesheet is copied beside the report's XML, except when the copy there already holds
+// its bytes: a fresh copy has a new modification time, and the stylesheet compiled for the
+// last open would then be compiled again (12-15 ms on each transform thread).
+bool copyStylesheet(const std::string& from, const std::string& to, std::string& reason) {
+    std::error_code error;
+    const bool copyThere =
+        std::filesystem::symlink_status(to, error).type() == std::filesystem::file_type::regular;
+    std::string unused;
+    if (copyThere && platform::canReadRegularFile(from, unused) &&
+        std::filesystem::file_size(to, error) == std::filesystem::file_size(from, error) &&
+        !error && wholeFile(to) == wholeFile(from)) {
+        return true;
+    }
+    return platform::copyFileReplacing(from, to, reason);
 }
 
 // A report saved as HTML (by tarvex-convert or a browser) needs no conversion or stylesheet.
@@ -73,7 +97,7 @@ PreparedReport prepareReport(const std::string& path, const OpenGate& gate,
         (void)ini->Read("General", "XMLFileName", stylesheet);
     }
     if (stylesheet.empty() ||
-        !platform::copyFileReplacing(stylesheet, temp + kStylesheetCopyName, reason)) {
+        !copyStylesheet(stylesheet, temp + kStylesheetCopyName, reason)) {
         return failure("invalidate xsl file.");
     }
 

@@ -1,5 +1,6 @@
 #include "appcore/open_pipeline.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -36,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const StopCase& c) {
     return out << c.name;
 }
 
-class OpenPipelineTest : public ::testing::TestWithParam<StopCase> {
+class OpenPipelineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
@@ -53,6 +54,9 @@ protected:
     }
     ScratchDir m_dir;
 };
+
+class OpenPipelineTest : public OpenPipelineFixture,
+                         public ::testing::WithParamInterface<StopCase> {};
 
 // The gate is asked before every step, in order; false stops the open there and nothing of
 // the later steps happens.
@@ -100,5 +104,30 @@ INSTANTIATE_TEST_SUITE_P(Steps, OpenPipelineTest, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// The stylesheet's copy beside the report is left alone while the stylesheet holds the same
+// bytes (so the stylesheet compiled for the last open is used again) and follows every change,
+// one of the same size included.
+TEST_F(OpenPipelineFixture, StylesheetCopyChangesOnlyWithTheStylesheet) {
+    std::string temp;
+    std::string error;
+    ASSERT_TRUE(tarvex::platform::privateTempFolder(temp, error)) << error;
+    const fs::path copy = fs::path(temp) / "SRParser.xsl";
+    const auto open = [] {
+        return tarvex::app::prepareReport(kSample).outcome == PreparedReport::Outcome::Ready;
+    };
+    ASSERT_TRUE(open());
+    EXPECT_EQ(tarvex::testing::slurp(copy), "<xsl:stylesheet/>");
+    const fs::file_time_type earlier = fs::last_write_time(copy) - std::chrono::hours(1);
+    fs::last_write_time(copy, earlier);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(fs::last_write_time(copy), earlier);
+
+    for (const char* changed : {"<xsl:stylesheeT/>", "<xsl:stylesheet version='1.0'/>"}) {
+        put(m_dir.path() / "style.xsl", changed);
+        ASSERT_TRUE(open());
+        EXPECT_EQ(tarvex::testing::slurp(copy), changed);
+    }
+}
 
 }  // namespace
