@@ -10,6 +10,7 @@
 #include "appcore/ini_profile.h"
 #include "appcore/report_conversion.h"
 #include "platform/file_system.h"
+#include "render/xslt_render.h"
 
 namespace tarvex::app {
 
@@ -131,6 +132,17 @@ PreparedReport prepareReport(const std::string& path, const OpenGate& gate,
         return failure(outcome.message);
     }
     return ready(xmlPath);
+}
+
+void prepareStylesheetAhead(const std::string& stylesheet) {
+    std::string temp;
+    std::string reason;
+    if (stylesheet.empty() || !platform::privateTempFolder(temp, reason) ||
+        !copyStylesheet(stylesheet, temp + kStylesheetCopyName, reason)) {
+        return;
+    }
+    // Compiling it is what counts; the compiled stylesheet stays for the transforms after.
+    static_cast<void>(render::stripsAllWhiteSpace(temp + kStylesheetCopyName));
 }
 
 }  // namespace tarvex::app

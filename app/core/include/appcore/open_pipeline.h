@@ -43,4 +43,9 @@ struct PreparedReport {
 [[nodiscard]] PreparedReport prepareReport(const std::string& path, const OpenGate& gate = {},
                                            Conversion conversion = Conversion::Here);
 
+// Copies the stylesheet to where opened reports are made and compiles it there, so that the
+// first open finds it compiled. For a thread started with the window: any thread, also while an
+// open runs; failures are left for the open to report.
+void prepareStylesheetAhead(const std::string& stylesheet);
+
 }  // namespace tarvex::app

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 
 #include <QMainWindow>
 
@@ -166,6 +167,8 @@ private:
     QString m_strBrowsing;  // the folder or DICOMDIR being scanned
     bool m_bClosePending = false;  // closing waits for the running print job
     bool m_bPageLoading = false;   // a page was handed to the view and is still loading
+    // Compiles the stylesheet while the window comes up; last, so it is joined first.
+    std::jthread m_stylesheetAhead;
 };
 
 }  // namespace tarvex::ui
