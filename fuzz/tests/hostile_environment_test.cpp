@@ -116,6 +116,11 @@ TEST_F(HostileEnvironment, FullTemporaryFolderGivesAMessageAndKeepsEarlierFiles)
         const bool opened = doc_.open(kSampleReport);
         return std::string(opened ? "opened" : "failed") + "\n" + sink_.joined();
     };
+    // A stylesheet that changed since the last open has to be copied again (an unchanged one
+    // is left as it is): the copy does not fit.
+    const fs::path changedSheet = dir_ / "changed.xsl";
+    put(changedSheet, earlierStylesheet + "<!-- changed -->\n");
+    useStylesheet(changedSheet.string());
     const ChildResult stylesheetTooBig = runInChild(openWithLimit);
     ASSERT_EQ(stylesheetTooBig.exitCode, 0);
     EXPECT_EQ(stylesheetTooBig.report, "failed\ninvalidate xsl file.\n");
