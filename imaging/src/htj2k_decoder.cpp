@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "codec.h"
+#include "j2k_codestream_check.h"
 
 #include <openjph/ojph_arch.h>
 #include <openjph/ojph_codestream.h>
@@ -74,6 +75,11 @@ void configureMessagesOnce() {
 bool decodeHtj2k(std::span<const uint8_t> frame, const FrameLayout& layout, DecodedSamples& out,
                  std::string& error) {
     configureMessagesOnce();
+    // OpenJPH sizes its buffers from the headers as they stand: check them first.
+    if (std::string problem; !checkJ2kCodestream(frame, problem)) {
+        error = "the HTJ2K data is corrupt: " + problem;
+        return false;
+    }
     try {
         ojph::mem_infile file;
         file.open(frame.data(), frame.size());

@@ -110,7 +110,8 @@ TEST(BadImage, FramePastTheEndIsRefused) {
 TEST(BadImage, EveryPrefixOfACompressedFileFailsCleanly) {
     // Cut anywhere: the reader or the frame fails with a message, never a crash.
     for (const char* name : {"rle_rgb.dcm", "jpeg_lossless_rgb_sv7.dcm", "jpegls_rgb_il.dcm",
-                             "jpeg_extended_12bit.dcm", "jpeg_baseline_ybr422.dcm"}) {
+                             "jpeg_extended_12bit.dcm", "jpeg_baseline_ybr422.dcm",
+                             "htj2k_lossless_12bit.dcm"}) {
         std::ifstream in(dataFolder() / "fixtures" / name, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
         ASSERT_FALSE(bytes.empty()) << name;
