@@ -191,6 +191,10 @@ private:
             tileTop + tileHeight <= top) {
             return fail(error, "the SIZ segment's image and tile grid do not fit together");
         }
+        // The tile grid is counted in 32 bits by the decoder: keep its sums inside them.
+        if (width + tileWidth > UINT32_MAX || height + tileHeight > UINT32_MAX) {
+            return fail(error, "the SIZ segment's tiles are too large");
+        }
         m_tiles = ((width - tileLeft + tileWidth - 1) / tileWidth) *
                   ((height - tileTop + tileHeight - 1) / tileHeight);
         if (m_tiles > kMaxTiles) {

@@ -1,13 +1,47 @@
 // JPEG-LS lossless and near-lossless through CharLS. CharLS hands 8-bit samples
 // out as bytes and deeper ones as 16-bit words; a frame coded without interleave
-// comes out one colour plane after another.
+// comes out one colour plane after another. The CharLS kept here has no bound on
+// its Golomb parameter and can spin for minutes on corrupt data, so the decode runs
+// against a deadline far beyond what a good frame takes.
 #include <cstring>
 
 #include "codec.h"
+#include "run_within.h"
 
 #include <charls/charls.h>
 
 namespace tarvex::imaging {
+
+namespace {
+
+struct Decoded {
+    std::vector<uint8_t> bytes;
+    std::string error;  // empty when the frame decoded
+};
+
+// Two seconds, and one more for every 10 MB of samples: CharLS writes a good frame
+// at well over 50 MB a second.
+std::chrono::milliseconds deadlineFor(std::size_t bytes) {
+    return std::chrono::milliseconds(2000 + bytes / 10'000);
+}
+
+Decoded decodeOnItsOwn(const std::vector<uint8_t>& frame, std::size_t size) {
+    Decoded result;
+    try {
+        charls::jpegls_decoder decoder;
+        decoder.source(frame.data(), frame.size());
+        decoder.read_header();
+        result.bytes.resize(size);
+        decoder.decode(result.bytes.data(), result.bytes.size());
+    } catch (const charls::jpegls_error& failure) {
+        result.error = std::string("the JPEG-LS data is corrupt: ") + failure.what();
+    } catch (const std::bad_alloc&) {
+        result.error = "out of memory while decoding JPEG-LS data";
+    }
+    return result;
+}
+
+}  // namespace
 
 bool decodeJpegLs(std::span<const uint8_t> frame, const FrameLayout& layout, DecodedSamples& out,
                   std::string& error) {
@@ -36,8 +70,20 @@ bool decodeJpegLs(std::span<const uint8_t> frame, const FrameLayout& layout, Dec
             error = "the JPEG-LS decoder delivers a different pixel layout than the image has";
             return false;
         }
-        std::vector<uint8_t> decoded(size);
-        decoder.decode(decoded.data(), decoded.size());
+        std::optional<Decoded> done = runWithin<Decoded>(
+            deadlineFor(size), [copy = std::vector<uint8_t>(frame.begin(), frame.end()), size] {
+                return decodeOnItsOwn(copy, size);
+            });
+        if (!done) {
+            error = "the JPEG-LS data is corrupt: its decoder had not finished after " +
+                    std::to_string(deadlineFor(size).count() / 1000) + " seconds";
+            return false;
+        }
+        if (!done->error.empty()) {
+            error = std::move(done->error);
+            return false;
+        }
+        const std::vector<uint8_t>& decoded = done->bytes;
 
         out.values.resize(pixels * samples);
         for (std::size_t i = 0; i < out.values.size(); ++i) {

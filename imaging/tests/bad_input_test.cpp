@@ -31,6 +31,8 @@ constexpr BadCase kBadCases[] = {
     {"bad_rle_segment_count.dcm", "", 1, "the RLE header names 3 segments; the image needs 2", ""},
     {"bad_jpeg_lossless_truncated.dcm", "", 1, "the JPEG data ends before the image does", ""},
     {"bad_jpeg_baseline_truncated.dcm", "", 1, "the JPEG data is corrupt", ""},
+    // Corrupt JPEG-LS data on which the CharLS kept here spins for many seconds.
+    {"bad_jpegls_decoder_spins.dcm", "", 1, "its decoder had not finished after 2 seconds", ""},
     {"bad_native_last_frame_missing.dcm", "", 3,
      "frame 3 is missing: the pixel data holds only 2 of the 3 frames", ""},
     {"bad_native_last_frame_short.dcm", "", 3,

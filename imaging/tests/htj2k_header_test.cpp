@@ -33,7 +33,8 @@ struct HeaderFault {
     const char* name;
     uint16_t marker;      // the segment changed
     std::size_t offset;   // from the marker's first byte
-    uint8_t value;
+    uint32_t value;       // written big-endian over `width` bytes
+    std::size_t width;
     const char* message;  // what the frame's error holds
 };
 
@@ -44,18 +45,19 @@ void PrintTo(const HeaderFault& f, std::ostream* os) {
 // The fixture: SIZ (one 12-bit component), CAP, COD (3 levels, 5-3 wavelet),
 // QCD (no quantization, 10 subbands), COM, one tile-part.
 constexpr HeaderFault kFaults[] = {
-    {"quantization length below its own header", 0xFF5C, 3, 0x01, "FF5C segment's length"},
-    {"irreversible wavelet without step sizes", 0xFF52, 13, 0x00,
+    {"quantization length below its own header", 0xFF5C, 3, 0x01, 1, "FF5C segment's length"},
+    {"irreversible wavelet without step sizes", 0xFF52, 13, 0x00, 1,
      "irreversible wavelet without step sizes"},
-    {"more levels than quantized subbands", 0xFF52, 9, 0x05,
+    {"more levels than quantized subbands", 0xFF52, 9, 0x05, 1,
      "5 decomposition levels but quantization for 10 subbands"},
-    {"more components than the segment holds", 0xFF51, 39, 0x02,
+    {"more components than the segment holds", 0xFF51, 39, 0x02, 1,
      "SIZ segment's length does not match"},
-    {"tile grid that misses the image", 0xFF51, 33, 0x40, "image and tile grid"},
-    {"code-block larger than allowed", 0xFF52, 10, 0x09, "not valid"},
-    {"marker the decoder does not know", 0xFF50, 1, 0x5F, "FF5F, which is not supported"},
-    {"tile-part for a tile that is not there", 0xFF90, 5, 0x01, "names tile 1"},
-    {"tile-part longer than the data", 0xFF90, 6, 0x7F, "tile-part's length runs past"},
+    {"tile grid that misses the image", 0xFF51, 33, 0x40, 1, "image and tile grid"},
+    {"tile height that wraps the grid count", 0xFF51, 26, 0xFFFFFFDD, 4, "tiles are too large"},
+    {"code-block larger than allowed", 0xFF52, 10, 0x09, 1, "not valid"},
+    {"marker the decoder does not know", 0xFF50, 1, 0x5F, 1, "FF5F, which is not supported"},
+    {"tile-part for a tile that is not there", 0xFF90, 5, 0x01, 1, "names tile 1"},
+    {"tile-part longer than the data", 0xFF90, 6, 0x7F, 1, "tile-part's length runs past"},
 };
 
 class Htj2kHeader : public ::testing::TestWithParam<HeaderFault> {};
@@ -65,9 +67,13 @@ TEST_P(Htj2kHeader, FaultFailsTheFrameWithAMessage) {
     std::vector<uint8_t> bytes = goodFile();
     ASSERT_FALSE(bytes.empty()) << "the HTJ2K fixture is missing";
     const std::size_t at = markerAt(bytes, fault.marker) + fault.offset;
-    ASSERT_LT(at, bytes.size());
-    ASSERT_NE(bytes[at], fault.value) << "the fault changes nothing";
-    bytes[at] = fault.value;
+    ASSERT_LE(at + fault.width, bytes.size());
+    const std::vector<uint8_t> before(bytes.begin() + at, bytes.begin() + at + fault.width);
+    for (std::size_t i = 0; i < fault.width; ++i) {
+        bytes[at + i] = static_cast<uint8_t>(fault.value >> (8 * (fault.width - 1 - i)));
+    }
+    ASSERT_NE(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + fault.width), before)
+        << "the fault changes nothing";
 
     Image::Opened opened = Image::openMemory(bytes.data(), bytes.size());
     ASSERT_NE(opened.image, nullptr) << opened.error;
