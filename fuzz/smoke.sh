@@ -3,11 +3,14 @@
 # SECONDS (default 60) on the committed seeds and regressions, two at a time. Exits non-zero
 # on the first crash, leak, timeout or out-of-memory of any program; the finding is in
 # BUILD/fuzz-smoke/<target>/. Nothing is written into the source tree.
+# The mutations follow a fixed seed (FUZZ_SEED, default 1), so every run of one commit meets
+# the same inputs in the same order; give another seed to explore further.
 #   fuzz/smoke.sh [SECONDS]          BUILD defaults to build-fuzz beside the sources
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="$(dirname "$here")"
 seconds="${1:-60}"
+seed="${FUZZ_SEED:-1}"
 build="${BUILD:-$source_dir/build-fuzz}"
 targets=(read_convert render text_dict toolkit_dict ini rle jpeg image)
 
@@ -33,7 +36,7 @@ smoke_one() {
     [ -d "$here/regressions/$target" ] && inputs+=("$here/regressions/$target")
     if timeout $((seconds + 120)) nice -n 10 "$build/bin/fuzz_$target" "$work/corpus" \
         "${inputs[@]}" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$work/" >"$work/log" 2>&1; then
         echo "fuzz smoke: $target ok ($(grep -ac 'NEW' "$work/log") new inputs)"
     else
@@ -43,5 +46,5 @@ smoke_one() {
     fi
 }
 export -f smoke_one
-export build here seconds
+export build here seconds seed
 printf '%s\n' "${targets[@]}" | xargs -P 2 -I{} bash -c 'smoke_one {}'
