@@ -117,51 +117,62 @@ private:
         return true;
     }
 
+    // Hands each marker segment of a header to `handle`, up to the marker `end` that closes it.
+    template <typename Handle>
+    bool eachSegment(uint16_t end, std::string& error, Handle handle) {
+        while (true) {
+            uint16_t code = 0;
+            if (!marker(code, error)) {
+                return false;
+            }
+            if (code == end) {
+                return true;
+            }
+            Segment segment;
+            if (!segmentBody(code, segment, error) || !handle(segment)) {
+                return false;
+            }
+        }
+    }
+
+    static bool isCoding(uint16_t code) {
+        return code == kCod || code == kCoc || code == kQcd || code == kQcc;
+    }
+
     bool mainHeader(std::string& error) {
         uint16_t code = 0;
         if (!marker(code, error) || code != kSoc) {
             return fail(error, "the codestream does not start with SOC");
         }
-        Segment segment;
-        if (!marker(code, error) || code != kSiz || !segmentBody(code, segment, error) ||
-            !size(segment.body, error)) {
+        Segment siz;
+        if (!marker(code, error) || code != kSiz || !segmentBody(code, siz, error) ||
+            !size(siz.body, error)) {
             return error.empty() ? fail(error, "SIZ does not follow SOC") : false;
         }
-        while (true) {
-            if (!marker(code, error)) {
-                return false;
+        const bool read = eachSegment(kSot, error, [&](const Segment& segment) {
+            if (isCoding(segment.marker)) {
+                return codingSegment(segment, m_main, error);
             }
-            if (code == kSot) {
-                break;
-            }
-            if (!segmentBody(code, segment, error)) {
-                return false;
-            }
-            switch (code) {
-            case kCod:
-            case kCoc:
-            case kQcd:
-            case kQcc:
-                if (!codingSegment(segment, m_main, error)) {
-                    return false;
-                }
-                break;
+            switch (segment.marker) {
             case kCap:
                 if (segment.body.size() < 4 ||
                     segment.body.size() != 4 + 2u * std::popcount(u32(segment.body, 0))) {
                     return fail(error, "the CAP segment's length does not match its contents");
                 }
-                break;
+                return true;
             case kCpf:
             case kTlm:
             case kPlm:
             case kCrg:
             case kCom:
-                break;
+                return true;
             default:
-                return fail(error, "the main header holds marker " + hex(code) +
+                return fail(error, "the main header holds marker " + hex(segment.marker) +
                                        ", which is not supported");
             }
+        });
+        if (!read) {
+            return false;
         }
         if (!m_main.coding || !m_main.quantization) {
             return fail(error, "the main header lacks its COD or QCD segment");
@@ -397,39 +408,23 @@ private:
     bool tilePartHeader(unsigned tile, unsigned part, std::string& error) {
         Scope scope;
         bool coding = false;
-        while (true) {
-            uint16_t code = 0;
-            if (!marker(code, error)) {
-                return false;
-            }
-            if (code == kSod) {
-                break;
-            }
-            Segment segment;
-            if (!segmentBody(code, segment, error)) {
-                return false;
-            }
-            switch (code) {
-            case kCod:
-            case kCoc:
-            case kQcd:
-            case kQcc:
+        const bool read = eachSegment(kSod, error, [&](const Segment& segment) {
+            if (isCoding(segment.marker)) {
                 // Coding and quantization may change only in a tile's first part.
                 if (part != 0 || m_tilesWithCoding.contains(tile)) {
                     return fail(error, "a later tile-part changes its tile's coding");
                 }
-                if (!codingSegment(segment, scope, error)) {
-                    return false;
-                }
                 coding = true;
-                break;
-            case kPlt:
-            case kCom:
-                break;
-            default:
-                return fail(error, "a tile-part header holds marker " + hex(code) +
-                                       ", which is not supported");
+                return codingSegment(segment, scope, error);
             }
+            if (segment.marker == kPlt || segment.marker == kCom) {
+                return true;
+            }
+            return fail(error, "a tile-part header holds marker " + hex(segment.marker) +
+                                   ", which is not supported");
+        });
+        if (!read) {
+            return false;
         }
         if (coding) {
             m_tilesWithCoding.insert(tile);
